@@ -1,0 +1,56 @@
+#include "platform/store/connection_setup.h"
+
+#include <sqlite3.h>
+
+#include <new>
+#include <string_view>
+
+#include "platform/store/store_predicate.h"
+
+namespace tovalune::platform {
+namespace {
+
+std::string_view textArgument(sqlite3_value* value) {
+  const auto* text = sqlite3_value_text(value);
+  if (text == nullptr) return {};
+  return {reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_value_bytes(value))};
+}
+
+void foldedContainsFunction(sqlite3_context* context, int argumentCount, sqlite3_value** arguments) {
+  if (argumentCount != 2) {
+    sqlite3_result_int(context, 0);
+    return;
+  }
+  // An absent attribute counts as empty text, which contains nothing.
+  if (sqlite3_value_type(arguments[0]) == SQLITE_NULL || sqlite3_value_type(arguments[1]) == SQLITE_NULL) {
+    sqlite3_result_int(context, 0);
+    return;
+  }
+  try {
+    const std::string_view haystack = textArgument(arguments[0]);
+    const std::string_view needle = textArgument(arguments[1]);
+    sqlite3_result_int(context, foldedContains(haystack, needle) ? 1 : 0);
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(context);
+  } catch (...) {
+    sqlite3_result_error(context, "text comparison failed", -1);
+  }
+}
+
+}  // namespace
+
+StoreStatus configureConnection(SqliteConnection& connection, std::chrono::milliseconds busyTimeout, bool isFile) {
+  sqlite3_busy_timeout(connection.handle(), static_cast<int>(busyTimeout.count()));
+  if (auto status = connection.execute("PRAGMA foreign_keys = ON"); !status) return status;
+  if (auto status = connection.execute("PRAGMA trusted_schema = OFF"); !status) return status;
+  if (isFile) {
+    if (auto status = connection.execute("PRAGMA synchronous = NORMAL"); !status) return status;
+  }
+  const int result = sqlite3_create_function_v2(connection.handle(), kFoldedContainsFunction, 2,
+                                                SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                                &foldedContainsFunction, nullptr, nullptr, nullptr);
+  if (result != SQLITE_OK) return connection.lastError("the store could not be prepared");
+  return {};
+}
+
+}  // namespace tovalune::platform

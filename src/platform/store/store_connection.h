@@ -1,0 +1,67 @@
+#pragma once
+
+// One connection to an object store and the row operations the model context builds on.
+// A connection belongs to one thread at a time. Rows are addressed by their UUID; their
+// values are in the entity's attribute order.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/store/sqlite_connection.h"
+#include "platform/store/store_predicate.h"
+#include "platform/store/store_schema.h"
+#include "platform/store/write_transaction.h"
+
+namespace tovalune::platform {
+
+struct StoredRow {
+  // SQLite's rowid: the order in which rows were inserted; ties in every sort are
+  // broken by it, so fetches are repeatable.
+  std::int64_t rowId = 0;
+  std::string uuid;
+  std::vector<StoreValue> values;
+};
+
+struct RowQuery {
+  std::optional<StorePredicate> predicate;
+  std::vector<StoreSortDescriptor> sortBy;
+  std::optional<std::size_t> limit;
+  std::size_t offset = 0;
+};
+
+class StoreConnection {
+ public:
+  StoreConnection(SqliteConnection connection, std::shared_ptr<const StoreSchema> schema);
+
+  const StoreSchema& schema() const { return *schema_; }
+
+  StoreResult<std::vector<StoredRow>> fetchRows(const EntitySchema& entity, const RowQuery& query);
+  StoreResult<std::int64_t> countRows(const EntitySchema& entity, const std::optional<StorePredicate>& predicate);
+  StoreResult<std::optional<StoredRow>> fetchRow(const EntitySchema& entity, const std::string& uuid);
+
+  // Inside a write transaction. Returns the new row's rowid.
+  StoreResult<std::int64_t> insertRow(const EntitySchema& entity, const std::string& uuid,
+                                      std::span<const StoreValue> values);
+  // Writes the listed attributes; a row that no longer exists is left alone.
+  StoreStatus updateRow(const EntitySchema& entity, const std::string& uuid, std::span<const StoreValue> values,
+                        std::span<const std::size_t> attributes);
+  StoreStatus deleteRow(const EntitySchema& entity, const std::string& uuid);
+
+  // BEGIN IMMEDIATE, with foreign keys checked at commit so rows can be written in any
+  // order within the transaction.
+  StoreResult<WriteTransaction> beginWrite();
+
+  SqliteConnection& sqlite() { return connection_; }
+
+ private:
+  StoreResult<std::vector<StoredRow>> readRows(const EntitySchema& entity, SqliteStatement& statement);
+
+  SqliteConnection connection_;
+  std::shared_ptr<const StoreSchema> schema_;
+};
+
+}  // namespace tovalune::platform

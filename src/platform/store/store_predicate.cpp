@@ -1,0 +1,215 @@
+#include "platform/store/store_predicate.h"
+
+#include <variant>
+
+#include "text/case.h"
+
+namespace tovalune::platform {
+
+struct StorePredicate::Node {
+  enum class Kind { constant, comparison, contains, allOf, anyOf, negation };
+  Kind kind = Kind::constant;
+  bool constant = true;
+  std::size_t attribute = 0;
+  Comparison comparison = Comparison::equal;
+  StoreValue value;
+  std::string text;
+  TextMatch match = TextMatch::exact;
+  std::vector<StorePredicate> terms;
+};
+
+namespace {
+
+using Node = StorePredicate::Node;
+
+const char* sqlOperator(StorePredicate::Comparison comparison) {
+  switch (comparison) {
+    case StorePredicate::Comparison::equal:
+      return "IS";
+    case StorePredicate::Comparison::notEqual:
+      return "IS NOT";
+    case StorePredicate::Comparison::less:
+      return "<";
+    case StorePredicate::Comparison::lessOrEqual:
+      return "<=";
+    case StorePredicate::Comparison::greater:
+      return ">";
+    case StorePredicate::Comparison::greaterOrEqual:
+      return ">=";
+  }
+  return "IS";
+}
+
+bool isOrdered(StorePredicate::Comparison comparison) {
+  return comparison != StorePredicate::Comparison::equal && comparison != StorePredicate::Comparison::notEqual;
+}
+
+}  // namespace
+
+bool foldedContains(std::string_view haystack, std::string_view needle) {
+  // As a search field expects: letter case, accents and full/half width do not count.
+  const text::FoldOptions options{.caseInsensitive = true, .diacriticInsensitive = true, .widthInsensitive = true};
+  if (needle.empty()) return false;
+  const std::string foldedNeedle = text::folded(needle, options);
+  if (foldedNeedle.empty()) return false;
+  return text::folded(haystack, options).find(foldedNeedle) != std::string::npos;
+}
+
+StorePredicate StorePredicate::always() {
+  auto node = std::make_shared<Node>();
+  node->constant = true;
+  return StorePredicate(std::move(node));
+}
+
+StorePredicate StorePredicate::never() {
+  auto node = std::make_shared<Node>();
+  node->constant = false;
+  return StorePredicate(std::move(node));
+}
+
+StorePredicate StorePredicate::compare(std::size_t attribute, Comparison comparison, StoreValue value) {
+  if (isOrdered(comparison) && isNull(value)) return never();
+  auto node = std::make_shared<Node>();
+  node->kind = Node::Kind::comparison;
+  node->attribute = attribute;
+  node->comparison = comparison;
+  node->value = std::move(value);
+  return StorePredicate(std::move(node));
+}
+
+StorePredicate StorePredicate::contains(std::size_t attribute, std::string text, TextMatch match) {
+  if (text.empty()) return never();
+  auto node = std::make_shared<Node>();
+  node->kind = Node::Kind::contains;
+  node->attribute = attribute;
+  node->text = std::move(text);
+  node->match = match;
+  return StorePredicate(std::move(node));
+}
+
+StorePredicate StorePredicate::allOf(std::vector<StorePredicate> terms) {
+  auto node = std::make_shared<Node>();
+  node->kind = Node::Kind::allOf;
+  node->terms = std::move(terms);
+  return StorePredicate(std::move(node));
+}
+
+StorePredicate StorePredicate::anyOf(std::vector<StorePredicate> terms) {
+  auto node = std::make_shared<Node>();
+  node->kind = Node::Kind::anyOf;
+  node->terms = std::move(terms);
+  return StorePredicate(std::move(node));
+}
+
+StorePredicate StorePredicate::negation(StorePredicate term) {
+  auto node = std::make_shared<Node>();
+  node->kind = Node::Kind::negation;
+  node->terms.push_back(std::move(term));
+  return StorePredicate(std::move(node));
+}
+
+bool StorePredicate::isValidFor(const EntitySchema& entity) const {
+  switch (node_->kind) {
+    case Node::Kind::constant:
+      return true;
+    case Node::Kind::comparison:
+    case Node::Kind::contains:
+      return node_->attribute < entity.attributes.size();
+    default:
+      for (const auto& term : node_->terms) {
+        if (!term.isValidFor(entity)) return false;
+      }
+      return true;
+  }
+}
+
+std::string StorePredicate::sql(const EntitySchema& entity, std::vector<StoreValue>& bindings) const {
+  const Node& node = *node_;
+  switch (node.kind) {
+    case Node::Kind::constant:
+      return node.constant ? "1" : "0";
+    case Node::Kind::comparison: {
+      const std::string column = quotedIdentifier(entity.attributes[node.attribute].name);
+      bindings.push_back(node.value);
+      const std::string test = column + " " + sqlOperator(node.comparison) + " ?";
+      // IS and IS NOT are two-valued already; the ordered comparisons give NULL for an
+      // absent value, which must read as false so that NOT keeps it out.
+      return isOrdered(node.comparison) ? "COALESCE(" + test + ", 0)" : "(" + test + ")";
+    }
+    case Node::Kind::contains: {
+      const std::string column = quotedIdentifier(entity.attributes[node.attribute].name);
+      bindings.emplace_back(node.text);
+      if (node.match == TextMatch::exact) return "(COALESCE(instr(" + column + ", ?), 0) > 0)";
+      return std::string("(") + kFoldedContainsFunction + "(" + column + ", ?) = 1)";
+    }
+    case Node::Kind::allOf:
+    case Node::Kind::anyOf: {
+      if (node.terms.empty()) return node.kind == Node::Kind::allOf ? "1" : "0";
+      const char* joiner = node.kind == Node::Kind::allOf ? " AND " : " OR ";
+      std::string result = "(";
+      for (std::size_t i = 0; i < node.terms.size(); ++i) {
+        if (i > 0) result += joiner;
+        result += node.terms[i].sql(entity, bindings);
+      }
+      return result + ")";
+    }
+    case Node::Kind::negation:
+      return "(NOT " + node.terms.front().sql(entity, bindings) + ")";
+  }
+  return "0";
+}
+
+bool StorePredicate::evaluate(std::span<const StoreValue> values) const {
+  const Node& node = *node_;
+  switch (node.kind) {
+    case Node::Kind::constant:
+      return node.constant;
+    case Node::Kind::comparison: {
+      if (node.attribute >= values.size()) return false;
+      const StoreValue& value = values[node.attribute];
+      const bool same = compareStoreValues(value, node.value) == 0;
+      switch (node.comparison) {
+        case Comparison::equal:
+          return same;
+        case Comparison::notEqual:
+          return !same;
+        default:
+          break;
+      }
+      if (isNull(value)) return false;
+      const auto order = compareStoreValues(value, node.value);
+      switch (node.comparison) {
+        case Comparison::less:
+          return order < 0;
+        case Comparison::lessOrEqual:
+          return order <= 0;
+        case Comparison::greater:
+          return order > 0;
+        default:
+          return order >= 0;
+      }
+    }
+    case Node::Kind::contains: {
+      if (node.attribute >= values.size()) return false;
+      const auto* text = std::get_if<std::string>(&values[node.attribute]);
+      if (text == nullptr) return false;
+      if (node.match == TextMatch::exact) return text->find(node.text) != std::string::npos;
+      return foldedContains(*text, node.text);
+    }
+    case Node::Kind::allOf:
+      for (const auto& term : node.terms) {
+        if (!term.evaluate(values)) return false;
+      }
+      return true;
+    case Node::Kind::anyOf:
+      for (const auto& term : node.terms) {
+        if (term.evaluate(values)) return true;
+      }
+      return false;
+    case Node::Kind::negation:
+      return !node.terms.front().evaluate(values);
+  }
+  return false;
+}
+
+}  // namespace tovalune::platform

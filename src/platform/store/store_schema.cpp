@@ -1,0 +1,194 @@
+#include "platform/store/store_schema.h"
+
+namespace tovalune::platform {
+namespace {
+
+const char* columnType(AttributeType type) {
+  switch (type) {
+    case AttributeType::text:
+    case AttributeType::textList:
+    case AttributeType::reference:
+      return "TEXT";
+    case AttributeType::integer:
+    case AttributeType::boolean:
+    case AttributeType::date:
+      return "INTEGER";
+    case AttributeType::real:
+      return "REAL";
+  }
+  return "TEXT";
+}
+
+bool defaultMatchesType(const AttributeSchema& attribute) {
+  const StoreValue& value = attribute.defaultValue;
+  switch (attribute.type) {
+    case AttributeType::text:
+      return std::holds_alternative<std::string>(value);
+    case AttributeType::integer:
+    case AttributeType::date:
+      return std::holds_alternative<std::int64_t>(value);
+    case AttributeType::boolean: {
+      const auto* flag = std::get_if<std::int64_t>(&value);
+      return flag != nullptr && (*flag == 0 || *flag == 1);
+    }
+    case AttributeType::real:
+      return std::holds_alternative<double>(value);
+    case AttributeType::textList:
+      return std::holds_alternative<StoreTextList>(value);
+    case AttributeType::reference:
+      return false;  // references are always optional
+  }
+  return false;
+}
+
+StoreError schemaError(std::string message) {
+  return StoreError{StoreErrorCode::invalidSchema, 0, std::move(message)};
+}
+
+}  // namespace
+
+AttributeSchema AttributeSchema::text(std::string name, std::string defaultValue) {
+  return {std::move(name), AttributeType::text, false, std::move(defaultValue), {}, DeleteRule::nullify};
+}
+
+AttributeSchema AttributeSchema::integer(std::string name, std::int64_t defaultValue) {
+  return {std::move(name), AttributeType::integer, false, defaultValue, {}, DeleteRule::nullify};
+}
+
+AttributeSchema AttributeSchema::boolean(std::string name, bool defaultValue) {
+  return {std::move(name), AttributeType::boolean, false, std::int64_t{defaultValue ? 1 : 0}, {}, DeleteRule::nullify};
+}
+
+AttributeSchema AttributeSchema::date(std::string name, std::int64_t defaultValue) {
+  return {std::move(name), AttributeType::date, false, defaultValue, {}, DeleteRule::nullify};
+}
+
+AttributeSchema AttributeSchema::textList(std::string name) {
+  return {std::move(name), AttributeType::textList, false, StoreTextList{}, {}, DeleteRule::nullify};
+}
+
+AttributeSchema AttributeSchema::optional(std::string name, AttributeType type) {
+  return {std::move(name), type, true, StoreValue{}, {}, DeleteRule::nullify};
+}
+
+AttributeSchema AttributeSchema::reference(std::string name, std::string destinationEntity, DeleteRule rule) {
+  return {std::move(name), AttributeType::reference, true, StoreValue{}, std::move(destinationEntity), rule};
+}
+
+bool isValidIdentifier(std::string_view name) {
+  if (name.empty()) return false;
+  const auto isAsciiLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!isAsciiLetter(name.front())) return false;
+  for (const char c : name) {
+    if (!isAsciiLetter(c) && !(c >= '0' && c <= '9') && c != '_') return false;
+  }
+  return true;
+}
+
+std::string quotedIdentifier(std::string_view name) {
+  std::string quoted = "\"";
+  quoted += name;
+  quoted += '"';
+  return quoted;
+}
+
+std::optional<std::size_t> EntitySchema::attributeIndex(std::string_view attributeName) const {
+  for (std::size_t i = 0; i < attributes.size(); ++i) {
+    if (attributes[i].name == attributeName) return i;
+  }
+  return std::nullopt;
+}
+
+std::vector<StoreValue> EntitySchema::defaultValues() const {
+  std::vector<StoreValue> values;
+  values.reserve(attributes.size());
+  for (const auto& attribute : attributes) {
+    values.push_back(attribute.isOptional ? StoreValue{} : attribute.defaultValue);
+  }
+  return values;
+}
+
+const EntitySchema* StoreSchema::entity(std::string_view name) const {
+  for (const auto& candidate : entities) {
+    if (candidate.name == name) return &candidate;
+  }
+  return nullptr;
+}
+
+StoreStatus StoreSchema::validate() const {
+  if (userVersion < 1) return schemaError("The store schema needs a version step of 1 or more.");
+  for (const auto& entity : entities) {
+    if (!isValidIdentifier(entity.name)) return schemaError("Invalid entity name in the store schema.");
+    for (std::size_t i = 0; i < entity.attributes.size(); ++i) {
+      const auto& attribute = entity.attributes[i];
+      if (!isValidIdentifier(attribute.name) || entity.attributeIndex(attribute.name) != i) {
+        return schemaError("Invalid or repeated attribute name in entity " + entity.name + ".");
+      }
+      if (attribute.type == AttributeType::reference) {
+        if (!attribute.isOptional || this->entity(attribute.destinationEntity) == nullptr) {
+          return schemaError("Reference " + entity.name + "." + attribute.name + " must be optional and name an entity.");
+        }
+      } else if (!attribute.isOptional && !defaultMatchesType(attribute)) {
+        return schemaError("Attribute " + entity.name + "." + attribute.name + " has no default of its type.");
+      }
+    }
+    for (const auto& inverse : entity.inverseRelationships) {
+      const EntitySchema* source = this->entity(inverse.sourceEntity);
+      const auto index = source != nullptr ? source->attributeIndex(inverse.sourceAttribute) : std::nullopt;
+      if (!isValidIdentifier(inverse.name) || !index ||
+          source->attributes[*index].type != AttributeType::reference ||
+          source->attributes[*index].destinationEntity != entity.name) {
+        return schemaError("Inverse relationship " + entity.name + "." + inverse.name + " names no reference to it.");
+      }
+    }
+    for (const auto& index : entity.indexes) {
+      if (index.empty()) return schemaError("Empty index in entity " + entity.name + ".");
+      for (const auto& column : index) {
+        if (!entity.attributeIndex(column)) return schemaError("Index of " + entity.name + " names no attribute.");
+      }
+    }
+  }
+  for (std::size_t i = 0; i < entities.size(); ++i) {
+    for (std::size_t j = i + 1; j < entities.size(); ++j) {
+      if (entities[i].name == entities[j].name) return schemaError("Repeated entity " + entities[i].name + ".");
+    }
+  }
+  return {};
+}
+
+std::vector<std::string> StoreSchema::creationStatements() const {
+  std::vector<std::string> statements;
+  for (const auto& entity : entities) {
+    std::string table = "CREATE TABLE " + quotedIdentifier(entity.name) + " (" + quotedIdentifier(kUuidColumn) +
+                        " TEXT PRIMARY KEY NOT NULL";
+    for (const auto& attribute : entity.attributes) {
+      table += ", " + quotedIdentifier(attribute.name) + " " + columnType(attribute.type);
+      if (!attribute.isOptional) table += " NOT NULL";
+      if (attribute.type == AttributeType::reference) {
+        table += " REFERENCES " + quotedIdentifier(attribute.destinationEntity) + " (" +
+                 quotedIdentifier(kUuidColumn) + ") ON DELETE SET NULL";
+      }
+    }
+    table += ") STRICT";
+    statements.push_back(std::move(table));
+
+    auto addIndex = [&](const std::vector<std::string>& columns) {
+      std::string name = entity.name + "_index";
+      std::string list;
+      for (const auto& column : columns) {
+        name += "_" + column;
+        if (!list.empty()) list += ", ";
+        list += quotedIdentifier(column);
+      }
+      statements.push_back("CREATE INDEX " + quotedIdentifier(name) + " ON " + quotedIdentifier(entity.name) + " (" +
+                           list + ")");
+    };
+    for (const auto& attribute : entity.attributes) {
+      if (attribute.type == AttributeType::reference) addIndex({attribute.name});
+    }
+    for (const auto& index : entity.indexes) addIndex(index);
+  }
+  return statements;
+}
+
+}  // namespace tovalune::platform

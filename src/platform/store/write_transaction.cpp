@@ -1,0 +1,31 @@
+#include "platform/store/write_transaction.h"
+
+namespace tovalune::platform {
+
+StoreResult<WriteTransaction> WriteTransaction::begin(SqliteConnection& connection) {
+  if (auto status = connection.execute("BEGIN IMMEDIATE"); !status) return status.error();
+  return WriteTransaction(connection);
+}
+
+WriteTransaction::WriteTransaction(WriteTransaction&& other) noexcept : connection_(other.connection_) {
+  other.connection_ = nullptr;
+}
+
+WriteTransaction::~WriteTransaction() { rollback(); }
+
+StoreStatus WriteTransaction::commit() {
+  if (connection_ == nullptr) return {};
+  auto status = connection_->execute("COMMIT");
+  if (!status) rollback();
+  connection_ = nullptr;
+  return status;
+}
+
+void WriteTransaction::rollback() noexcept {
+  if (connection_ == nullptr) return;
+  // SQLite may already have rolled back on its own (after some I/O errors).
+  if (connection_->isInTransaction()) (void)connection_->execute("ROLLBACK");
+  connection_ = nullptr;
+}
+
+}  // namespace tovalune::platform

@@ -1,0 +1,32 @@
+#pragma once
+
+// A write transaction: BEGIN IMMEDIATE takes the write lock up front, so a busy store
+// waits out the busy time-out instead of failing later with SQLITE_BUSY_SNAPSHOT.
+// Rolled back when it goes away without commit().
+
+#include "platform/store/sqlite_connection.h"
+#include "platform/store/store_error.h"
+
+namespace tovalune::platform {
+
+class WriteTransaction {
+ public:
+  static StoreResult<WriteTransaction> begin(SqliteConnection& connection);
+
+  WriteTransaction(WriteTransaction&& other) noexcept;
+  WriteTransaction& operator=(WriteTransaction&&) = delete;
+  WriteTransaction(const WriteTransaction&) = delete;
+  WriteTransaction& operator=(const WriteTransaction&) = delete;
+  ~WriteTransaction();
+
+  // After a failed commit the transaction is rolled back.
+  StoreStatus commit();
+
+ private:
+  explicit WriteTransaction(SqliteConnection& connection) : connection_(&connection) {}
+  void rollback() noexcept;
+
+  SqliteConnection* connection_;
+};
+
+}  // namespace tovalune::platform
