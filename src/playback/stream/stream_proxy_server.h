@@ -1,0 +1,75 @@
+#pragma once
+
+// The local HTTP proxy of one playback: listens on 127.0.0.1 (a free port), hands the
+// player localURL(), and serves each player request on its own connection thread, which
+// fetches the station's stream and reports what passes through the callbacks.
+//
+//   auto started = StreamProxyServer::start(stationURL, callbacks);
+//   if (!started.server) fail(started.error->message());
+//   player.open(started.server->localURL());
+//   ...
+//   started.server->stop();   // any thread, never blocks; the destructor stops too
+//
+// Connection numbers start at 1 in every server and are never reused by it.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "net/url.h"
+#include "playback/stream/stream_proxy_callbacks.h"
+
+namespace tovalune::stream {
+
+struct StreamProxyError {
+  enum class Kind {
+    system,  // a socket call failed; `code` is the errno value
+    badURL,  // the station URL makes no local URL
+  };
+  Kind kind = Kind::system;
+  int code = 0;
+
+  std::string message() const;
+};
+
+class StreamProxyServer;
+
+struct StreamProxyStart {
+  std::unique_ptr<StreamProxyServer> server;  // listening and accepting when set
+  std::optional<StreamProxyError> error;      // set when server is null
+};
+
+class StreamProxyServer final {
+ public:
+  // Starts listening and accepting at once; there is no separate start step. A failure
+  // leaves nothing behind: no socket stays open and no thread runs.
+  static StreamProxyStart start(net::Url upstreamURL, StreamProxyCallbacks callbacks);
+
+  // Stops, then waits for the accept and connection threads, which stop() has woken.
+  // Destroyed from inside a callback, it leaves the calling thread to finish alone.
+  ~StreamProxyServer();
+  StreamProxyServer(const StreamProxyServer&) = delete;
+  StreamProxyServer& operator=(const StreamProxyServer&) = delete;
+
+  // What the player opens: http://127.0.0.1:<port>/<token><entry path>[?<station query>].
+  const net::Url& localURL() const;
+  const net::Url& upstreamURL() const;
+
+  // Ends the server: no further connection is accepted and every open connection is
+  // closed by its own thread promptly (blocked connects, handshakes and reads are woken).
+  // Never waits; any number of calls from any thread, also from a callback.
+  void stop();
+
+ private:
+  struct State;
+  explicit StreamProxyServer(std::shared_ptr<State> state);
+
+  static void acceptLoop(const std::shared_ptr<State>& state);
+
+  std::shared_ptr<State> state_;
+  std::thread acceptThread_;
+};
+
+}  // namespace tovalune::stream

@@ -1,0 +1,75 @@
+#include "playback/stream/upstream_follow.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tovalune::stream {
+namespace {
+
+net::Url url(const std::string& text) { return *net::Url::parse(text); }
+
+std::optional<std::string> next(const std::string& body, const std::string& playlist = "http://h.example/dir/list.pls") {
+  const auto found = nextPlaylistURL(asBytes(body), url(playlist));
+  return found ? std::optional<std::string>(found->toString()) : std::nullopt;
+}
+
+TEST(UpstreamFollow, PlaylistByContentTypeOrExtension) {
+  struct Case {
+    std::optional<std::string> contentType;
+    std::string url;
+    bool isPlaylist;
+  };
+  const std::vector<Case> cases = {
+      {"audio/mpegurl", "http://h/stream", true},
+      {" Audio/X-MPEGURL ; charset=utf-8", "http://h/stream", true},
+      {"application/vnd.apple.mpegurl", "http://h/x", true},
+      {"audio/mpeg", "http://h/list.m3u", false},
+      {"audio/aacp", "http://h/list.pls", false},
+      {"text/plain; charset=utf-8", "http://h/list.pls", true},
+      {"text/plain", "http://h/stream", false},
+      {std::nullopt, "http://h/live.M3U8", true},
+      {std::nullopt, "http://h/live.mp3", false},
+      {";", "http://h/list.m3u", true},
+      {"application/octet-stream", "http://h/list.pls?x=1", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(isPlaylistResponse(c.contentType ? &*c.contentType : nullptr, url(c.url)), c.isPlaylist)
+        << c.contentType.value_or("-") << " " << c.url;
+  }
+}
+
+TEST(UpstreamFollow, PlsEntriesComeFirst) {
+  EXPECT_EQ(next("[playlist]\nNumberOfEntries=2\nFile1=ftp://h/a\nFile2= stream.mp3 \nhttp://m3u.example/x\n"),
+            "http://h.example/dir/stream.mp3");
+  EXPECT_EQ(next("[playlist]\r\nfile1=https://a.example/1\r\nFile2=https://a.example/2\r\n"), "https://a.example/1");
+  EXPECT_EQ(next("FileX=http://a/1\nFile=http://a/2\nhttp://m3u.example/x\n"), "http://m3u.example/x");
+}
+
+TEST(UpstreamFollow, M3uLinesSkipCommentsAndResolveRelativeLines) {
+  EXPECT_EQ(next("#EXTM3U\n\n# comment\n#EXTINF:-1,Radio\n../live/high.mp3\n", "http://h.example/lists/a.m3u"),
+            "http://h.example/live/high.mp3");
+  EXPECT_EQ(next("\xEF\xBB\xBFhttp://h.example/first\nhttp://h.example/second\n"), "http://h.example/first");
+  EXPECT_EQ(next("#EXTM3U\nmailto:x@y\nnot a url\n"), std::nullopt);
+  EXPECT_EQ(next("#EXTM3U\n#EXT-X-VERSION:3\nhttp://h.example/seg.ts\n"), std::nullopt);
+}
+
+TEST(UpstreamFollow, RedirectLocation) {
+  const net::Url fetched = url("http://h.example/a/b?q=1");
+  const auto location = [&](const std::string& head) {
+    const auto response = UpstreamResponse::parse(asBytes(head + "\r\n\r\n"), {});
+    const auto found = redirectLocation(*response, fetched);
+    return found ? std::optional<std::string>(found->toString()) : std::nullopt;
+  };
+  EXPECT_EQ(location("HTTP/1.1 302 Found\r\nLocation: ../c?d=1"), "http://h.example/c?d=1");
+  EXPECT_EQ(location("HTTP/1.1 301 Moved\r\nlocation: https://x.example/"), "https://x.example/");
+  EXPECT_EQ(location("HTTP/1.1 308 P\r\nLocation: //cdn.example/s"), "http://cdn.example/s");
+  EXPECT_EQ(location("HTTP/1.1 301 Moved\r\nLocation: ftp://x.example/"), std::nullopt);
+  EXPECT_EQ(location("HTTP/1.1 300 Choices\r\nLocation: /x"), std::nullopt);
+  EXPECT_EQ(location("HTTP/1.1 307 T"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tovalune::stream
