@@ -1,0 +1,19 @@
+#pragma once
+
+// The stations a list of history entries was heard on, for the History window's summary.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tovalune {
+class PlayedTrack;
+}
+
+namespace tovalune::recognition {
+
+// Each entry's station name in list order, each name only at its first occurrence
+// (exact text equality).
+std::vector<std::string> distinctStationNames(const std::vector<std::shared_ptr<PlayedTrack>>& entries);
+
+}  // namespace tovalune::recognition
