@@ -1,0 +1,91 @@
+#include "platform/mpris/artwork_file_store.h"
+
+#include "library/log/app_log.h"
+
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QString>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace tovalune::platform {
+
+namespace {
+
+constexpr const char* kFolderTemplate = "tovalune-artwork-XXXXXX";
+// Below the cache folder, named after the program like its other caches.
+constexpr const char* kCacheSubfolder = "Tovalune";
+
+void logFailure(std::string_view what, std::string_view detail)
+{
+    AppLog::Category::general().log(AppLog::Level::warning, [&] {
+        return std::string(what) + ": " + std::string(detail);
+    });
+}
+
+} // namespace
+
+ArtworkFileStore::ArtworkFileStore(std::filesystem::path parent) : parent_(std::move(parent)) {}
+
+ArtworkFileStore::~ArtworkFileStore()
+{
+    if (!folder_)
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(*folder_, ignored);
+}
+
+std::filesystem::path ArtworkFileStore::defaultParent()
+{
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        const std::filesystem::path candidate(runtime);
+        std::error_code error;
+        if (candidate.is_absolute() && std::filesystem::is_directory(candidate, error))
+            return candidate;
+    }
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return std::filesystem::path(cache.toStdString()) / kCacheSubfolder;
+}
+
+std::optional<std::filesystem::path> ArtworkFileStore::write(const QImage& image)
+{
+    if (image.isNull() || !ensureFolder())
+        return std::nullopt;
+    const std::filesystem::path file = *folder_ / ("artwork-" + std::to_string(nextNumber_++) + ".png");
+    QSaveFile output(QString::fromStdString(file.string()));
+    if (!output.open(QIODevice::WriteOnly) || !image.save(&output, "PNG") || !output.commit()) {
+        logFailure("now playing artwork not written", output.errorString().toStdString());
+        return std::nullopt;
+    }
+    return file;
+}
+
+void ArtworkFileStore::remove(const std::filesystem::path& file)
+{
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+}
+
+bool ArtworkFileStore::ensureFolder()
+{
+    if (folder_)
+        return true;
+    std::error_code error;
+    std::filesystem::create_directories(parent_, error);
+    std::string pattern = (parent_ / kFolderTemplate).string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    // mkdtemp makes a fresh directory with mode 0700, so nothing can be planted in it.
+    if (::mkdtemp(buffer.data()) == nullptr) {
+        logFailure("now playing artwork folder not created", std::system_category().message(errno));
+        return false;
+    }
+    folder_ = std::filesystem::path(buffer.data());
+    return true;
+}
+
+} // namespace tovalune::platform

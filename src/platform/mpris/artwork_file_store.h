@@ -1,0 +1,45 @@
+#pragma once
+
+// Artwork for the desktop as PNG files: each picture under a new name in a folder of this
+// run that only the user can enter (0700), made on first use and removed with the store.
+// The desktop reads a file by URL, possibly later, so callers delete a file only once the
+// next one has been announced.
+
+#include <QImage>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace tovalune::platform {
+
+class ArtworkFileStore {
+public:
+    // `parent` holds the folder; it is created when missing.
+    explicit ArtworkFileStore(std::filesystem::path parent);
+    ~ArtworkFileStore();
+
+    ArtworkFileStore(const ArtworkFileStore&) = delete;
+    ArtworkFileStore& operator=(const ArtworkFileStore&) = delete;
+
+    // $XDG_RUNTIME_DIR when it names a directory, else the user's cache folder.
+    static std::filesystem::path defaultParent();
+
+    // Writes the picture atomically as a new PNG file and returns its path; none when the
+    // folder or the file cannot be written (logged).
+    std::optional<std::filesystem::path> write(const QImage& image);
+    // Deletes a file this store wrote; errors are ignored (the folder goes at the end).
+    void remove(const std::filesystem::path& file);
+
+    // Absent until the first write succeeded in making it.
+    const std::optional<std::filesystem::path>& folder() const { return folder_; }
+
+private:
+    bool ensureFolder();
+
+    std::filesystem::path parent_;
+    std::optional<std::filesystem::path> folder_;
+    std::uint64_t nextNumber_ = 1;
+};
+
+} // namespace tovalune::platform
