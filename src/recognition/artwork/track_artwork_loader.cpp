@@ -1,0 +1,246 @@
+#include "recognition/artwork/track_artwork_loader.h"
+
+#include "library/log/app_log.h"
+#include "recognition/artwork/image_cache_folder.h"
+#include "recognition/artwork/thumbnail_decoder.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <array>
+#include <stdexcept>
+#include <utility>
+
+namespace tovalune::recognition {
+namespace {
+
+using AppLog::Category;
+using AppLog::Level;
+
+struct MimeExtension {
+    std::string_view mimeType;
+    std::string_view fileExtension;
+};
+
+constexpr std::array<MimeExtension, 7> kExtensionsByMimeType{{
+    {"image/jpeg", "jpg"},
+    {"image/jpg", "jpg"},
+    {"image/png", "png"},
+    {"image/gif", "gif"},
+    {"image/webp", "webp"},
+    {"image/heic", "heic"},
+    {"image/heif", "heif"},
+}};
+
+constexpr std::array<std::string_view, 7> kPathExtensions{"jpg", "jpeg", "png", "gif", "webp", "heic", "heif"};
+
+std::string asciiLowercased(std::string_view text) {
+    std::string lowered(text);
+    for (char& character : lowered) {
+        if (character >= 'A' && character <= 'Z') {
+            character = static_cast<char>(character - 'A' + 'a');
+        }
+    }
+    return lowered;
+}
+
+bool isHttpScheme(const net::Url& url) {
+    const std::string scheme = url.schemeLowercased();
+    return scheme == "http" || scheme == "https";
+}
+
+template <class Builder>
+void logDebug(Builder&& build) {
+    Category::notifications().log(Level::debug, std::forward<Builder>(build));
+}
+
+} // namespace
+
+TrackArtworkLoader& TrackArtworkLoader::shared() {
+    static QPointer<TrackArtworkLoader> instance;
+    if (instance.isNull()) {
+        QCoreApplication* application = QCoreApplication::instance();
+        if (application == nullptr) {
+            throw std::logic_error("TrackArtworkLoader::shared needs a QCoreApplication");
+        }
+        // Owned by the application object, so it goes before Qt Network does.
+        ImageLoaderOptions options;
+        options.diskCacheFolder = defaultDiskCacheFolder();
+        instance = new TrackArtworkLoader(std::move(options), application);
+    }
+    return *instance;
+}
+
+TrackArtworkLoader::TrackArtworkLoader(ImageLoaderOptions options, QObject* parent)
+    : QObject(parent),
+      clock_(options.clock.get()),
+      session_(ImageDownloadSession::Configuration{
+          .diskCacheFolder = std::move(options.diskCacheFolder),
+          .diskCacheBytes = kDiskCacheBytes,
+          .timeouts = options.timeouts,
+      }),
+      decoder_("io.quorvane.Sorrelkin.TrackArtworkLoader", *this) {}
+
+TrackArtworkLoader::~TrackArtworkLoader() = default;
+
+void TrackArtworkLoader::artwork(const net::Url& url, ArtworkHandler done) {
+    lookUp(url, Handler(std::move(done)));
+}
+
+void TrackArtworkLoader::artwork(const net::Url& url, const QObject* receiver, ArtworkHandler done) {
+    lookUp(url, Handler(receiver, std::move(done)));
+}
+
+void TrackArtworkLoader::thumbnail(const net::Url& url, int pixelSize, ThumbnailHandler done) {
+    makeThumbnail(url, pixelSize, ThumbnailResultHandler(std::move(done)));
+}
+
+void TrackArtworkLoader::thumbnail(const net::Url& url, int pixelSize, const QObject* receiver,
+                                   ThumbnailHandler done) {
+    makeThumbnail(url, pixelSize, ThumbnailResultHandler(receiver, std::move(done)));
+}
+
+std::optional<QImage> TrackArtworkLoader::cachedThumbnail(const net::Url& url, int pixelSize) const {
+    return thumbnails_.image(thumbnailKey(pixelSize, url));
+}
+
+std::optional<std::string> TrackArtworkLoader::fileExtension(const std::optional<std::string>& mimeType,
+                                                             const net::Url& url) {
+    if (mimeType) {
+        const std::string lowered = asciiLowercased(*mimeType);
+        for (const MimeExtension& entry : kExtensionsByMimeType) {
+            if (lowered == entry.mimeType) {
+                return std::string(entry.fileExtension);
+            }
+        }
+    }
+    const std::string pathExtension = asciiLowercased(url.pathExtension());
+    for (const std::string_view extension : kPathExtensions) {
+        if (pathExtension == extension) {
+            return pathExtension;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string TrackArtworkLoader::thumbnailKey(int pixelSize, const net::Url& url) {
+    return ThumbnailCache::key(pixelSize, url);
+}
+
+std::optional<std::filesystem::path> TrackArtworkLoader::defaultDiskCacheFolder() {
+    return imageCacheFolder(kDiskCacheName);
+}
+
+void TrackArtworkLoader::lookUp(const net::Url& url, Handler handler) {
+    std::string address = url.toString();
+    if (auto cached = cache_.value(address)) {
+        deliverLater(std::move(handler), std::move(cached));
+        return;
+    }
+
+    const std::chrono::nanoseconds now = clock_.now();
+    failedURLs_.forgetExpired(now);
+    if (failedURLs_.contains(address)) {
+        deliverLater<std::optional<DownloadedTrackArtwork>>(std::move(handler), std::nullopt);
+        return;
+    }
+
+    auto [waiting, isNew] = inFlight_.try_emplace(address);
+    waiting->second.push_back(std::move(handler));
+    if (!isNew) {
+        return;
+    }
+    download(url, [this, address = std::move(address), now](std::optional<DownloadedTrackArtwork> artwork) {
+        finish(address, now, artwork);
+    });
+}
+
+void TrackArtworkLoader::finish(const std::string& address, std::chrono::nanoseconds lookupStart,
+                                const std::optional<DownloadedTrackArtwork>& artwork) {
+    auto waiting = inFlight_.extract(address);
+    if (artwork) {
+        cache_.insert(address, *artwork, artwork->data.size());
+    } else {
+        failedURLs_.remember(address, lookupStart);
+    }
+    if (waiting.empty()) {
+        return;
+    }
+    for (const Handler& handler : waiting.mapped()) {
+        handler(artwork);
+    }
+}
+
+void TrackArtworkLoader::download(const net::Url& url,
+                                  std::function<void(std::optional<DownloadedTrackArtwork>)> done) {
+    if (!isHttpScheme(url)) {
+        logDebug([&url] { return "ignored non-HTTP artwork URL " + url.toStringWithoutUserInfo(); });
+        QMetaObject::invokeMethod(this, [done = std::move(done)] { done(std::nullopt); }, Qt::QueuedConnection);
+        return;
+    }
+    session_.get(url, {}, kMaxArtworkBytes, [this, url, done = std::move(done)](const DownloadResult& result) {
+        done(accept(url, result));
+    });
+}
+
+std::optional<DownloadedTrackArtwork> TrackArtworkLoader::accept(const net::Url& url, const DownloadResult& result) {
+    if (result.outcome == DownloadResult::Outcome::failed) {
+        logDebug([&] {
+            return "could not download artwork " + url.toStringWithoutUserInfo() + ": " + result.errorDescription;
+        });
+        return std::nullopt;
+    }
+
+    std::optional<std::string> extension;
+    const bool complete = result.outcome == DownloadResult::Outcome::response;
+    if (complete && result.statusCode >= 200 && result.statusCode <= 299 && !result.body.isEmpty()) {
+        extension = fileExtension(result.mimeType, url);
+    }
+    if (!extension) {
+        logDebug([&url] { return "artwork response was not a supported image " + url.toStringWithoutUserInfo(); });
+        if (complete) {
+            session_.forgetCachedResponse(url);
+        }
+        return std::nullopt;
+    }
+
+    logDebug([&] {
+        return "downloaded artwork bytes=" + std::to_string(result.body.size()) + " url=" +
+               url.toStringWithoutUserInfo();
+    });
+    return DownloadedTrackArtwork{result.body, std::move(*extension)};
+}
+
+void TrackArtworkLoader::makeThumbnail(const net::Url& url, int pixelSize, ThumbnailResultHandler handler) {
+    std::string key = thumbnailKey(pixelSize, url);
+    if (auto cached = thumbnails_.image(key)) {
+        deliverLater(std::move(handler), std::move(cached));
+        return;
+    }
+    lookUp(url, Handler([this, key = std::move(key), pixelSize,
+                         handler = std::move(handler)](std::optional<DownloadedTrackArtwork> artwork) {
+        if (!artwork) {
+            handler(std::nullopt);
+            return;
+        }
+        decoder_.run<std::optional<QImage>>(
+            [data = artwork->data, pixelSize] { return downsampledImage(data, pixelSize); },
+            [this, key, pixelSize, handler](std::optional<QImage> image) {
+                // A picture that does not decode is not remembered: the bytes stay cached.
+                if (image) {
+                    thumbnails_.insert(key, *image, pixelSize);
+                }
+                handler(std::move(image));
+            });
+    }));
+}
+
+template <class Result>
+void TrackArtworkLoader::deliverLater(LoaderResultHandler<Result> handler, Result result) {
+    QMetaObject::invokeMethod(
+        this, [handler = std::move(handler), result = std::move(result)] { handler(result); },
+        Qt::QueuedConnection);
+}
+
+} // namespace tovalune::recognition
