@@ -4,9 +4,9 @@
 
 namespace tovalune {
 
-ModelContainer::ModelContainer(Passkey, std::shared_ptr<platform::ObjectStore> store,
+ModelContainer::ModelContainer(Passkey, ModelConfiguration configuration, std::shared_ptr<platform::ObjectStore> store,
                                std::unique_ptr<ModelContext> mainContext)
-    : store_(std::move(store)), mainContext_(std::move(mainContext)) {
+    : configuration_(std::move(configuration)), store_(std::move(store)), mainContext_(std::move(mainContext)) {
   connect(store_.get(), &platform::ObjectStore::storeChanged, this, &ModelContainer::storeChanged);
 }
 
@@ -20,7 +20,7 @@ StoreResult<std::shared_ptr<ModelContainer>> ModelContainer::open(const ModelCon
   auto connection = (*store)->openConnection();
   if (!connection) return connection.error();
   auto mainContext = std::make_unique<ModelContext>(*store, std::move(*connection), libraryModelTypes());
-  return std::make_shared<ModelContainer>(Passkey(), std::move(*store), std::move(mainContext));
+  return std::make_shared<ModelContainer>(Passkey(), configuration, std::move(*store), std::move(mainContext));
 }
 
 std::filesystem::path ModelContainer::defaultStorePath(std::string_view name) {

@@ -24,9 +24,15 @@ struct ModelConfiguration {
   // For an in-memory store: the name that other connections use to reach it; unique
   // when empty.
   std::string inMemoryName;
+  // The cloud database that mirrors the store ("the private database of <container>");
+  // none for a local-only store. Fixed for the run; this system keeps no cloud mirror,
+  // so it only records the choice.
+  std::optional<std::string> cloudContainerIdentifier;
 
-  static ModelConfiguration onDisk(std::filesystem::path path) { return {std::move(path), {}}; }
-  static ModelConfiguration inMemory(std::string name = {}) { return {std::nullopt, std::move(name)}; }
+  static ModelConfiguration onDisk(std::filesystem::path path) { return {std::move(path), {}, std::nullopt}; }
+  static ModelConfiguration inMemory(std::string name = {}) { return {std::nullopt, std::move(name), std::nullopt}; }
+
+  bool isStoredInMemoryOnly() const { return !storePath.has_value(); }
 };
 
 class ModelContainer final : public QObject {
@@ -47,19 +53,22 @@ class ModelContainer final : public QObject {
   StoreResult<std::unique_ptr<ModelContext>> makeContext();
 
   platform::ObjectStore& store() { return *store_; }
+  const ModelConfiguration& configuration() const { return configuration_; }
 
   // Only open() can make one.
   class Passkey {
     friend class ModelContainer;
     Passkey() = default;
   };
-  ModelContainer(Passkey, std::shared_ptr<platform::ObjectStore> store, std::unique_ptr<ModelContext> mainContext);
+  ModelContainer(Passkey, ModelConfiguration configuration, std::shared_ptr<platform::ObjectStore> store,
+                 std::unique_ptr<ModelContext> mainContext);
   ~ModelContainer() override;
 
  Q_SIGNALS:
   void storeChanged();
 
  private:
+  ModelConfiguration configuration_;
   std::shared_ptr<platform::ObjectStore> store_;
   std::unique_ptr<ModelContext> mainContext_;
 };

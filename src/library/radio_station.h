@@ -157,6 +157,24 @@ class RadioStation final : public PersistentModel {
                                                 const std::vector<std::shared_ptr<RadioStation>>& stations,
                                                 StoreDate refreshedAt, const WallClock& clock = WallClock::system());
 
+  // --- Duplicate merge (after a cloud import; it lives in duplicate_station_merge.cpp) ---
+  // Merges stations that are one station into the oldest of them (merge order below):
+  // the same directory UUID, or a shared stream-address key. Moves the history, takes
+  // over newer learned metadata and directory details, deletes the duplicates and saves.
+  // Returns how many were merged; 0 when there was nothing to merge or anything failed
+  // (a failed save rolls the context back and is logged).
+  static std::int64_t mergeDuplicates(ModelContext& context);
+  // At most two keys, computed afresh: the key of streamURL(), then the key of
+  // directoryResolvedURLString (untrimmed); each left out when its URL is none.
+  static std::vector<std::string> streamAddressKeys(const RadioStation& station);
+  // Older createdAt first; then the smaller streamURLString, the smaller name (texts in
+  // code-point order after canonical normalisation), and at last the smaller persistent
+  // identifier, so every device keeps the same station of an exact tie.
+  static bool precedesInMergeOrder(const RadioStation& first, const RadioStation& second);
+  // Merges `duplicate` into `kept` (history, newer metadata, newer directory details);
+  // neither deletes nor saves.
+  static void absorbDuplicate(const RadioStation& duplicate, const std::shared_ptr<RadioStation>& kept);
+
   // The name lower-cased, letters and numbers only.
   static std::string nameKey(std::string_view name);
 

@@ -1,0 +1,40 @@
+#pragma once
+
+// The status item as a QSystemTrayIcon: shown at once and for the whole run. Qt's Trigger
+// activation is the primary click and Context the secondary one; no context menu is ever
+// given to Qt, so a right click only reaches the click handler.
+
+#include "platform/desktop/status_item.h"
+
+#include <QIcon>
+#include <QObject>
+#include <QSystemTrayIcon>
+
+namespace tovalune::platform {
+
+class SystemTrayStatusItem final : public QObject, public StatusItem {
+    Q_OBJECT
+
+public:
+    // Needs a QApplication. `programIcon` is the resting image.
+    explicit SystemTrayStatusItem(QIcon programIcon, QObject* parent = nullptr);
+    ~SystemTrayStatusItem() override;
+
+    bool isTrayAvailable() const override;
+    void setClickHandler(ClickHandler handler) override;
+    void setToolTip(const std::string& text) override;
+    void setImage(const StatusItemImage& image) override;
+    void popUpMenu(QMenu& menu) override;
+
+    // The desktop icon-theme name standing for a symbol; empty when there is none.
+    static QString themeIconName(const std::string& symbolName);
+
+private:
+    void activated(QSystemTrayIcon::ActivationReason reason);
+
+    QIcon programIcon_;
+    QSystemTrayIcon* tray_ = nullptr; // child of this object
+    ClickHandler clickHandler_;
+};
+
+} // namespace tovalune::platform

@@ -1,0 +1,117 @@
+#include "platform/media/pipeline_playback_tracker.h"
+
+#include <utility>
+
+namespace tovalune::platform {
+
+namespace {
+
+// At this level the buffer holds the forward duration the player asked for.
+constexpr int kFullBufferPercent = 100;
+
+}  // namespace
+
+PipelinePlaybackTracker::Output PipelinePlaybackTracker::play()
+{
+    Output output;
+    wantsToPlay_ = true;
+    if (!hasEnded_ && !hasFailed_)
+        output.requestedState = isBuffering_ ? PipelineState::paused : PipelineState::playing;
+    return settle(output);
+}
+
+PipelinePlaybackTracker::Output PipelinePlaybackTracker::pause()
+{
+    Output output;
+    wantsToPlay_ = false;
+    if (!hasEnded_ && !hasFailed_)
+        output.requestedState = PipelineState::paused;
+    return settle(output);
+}
+
+PipelinePlaybackTracker::Output PipelinePlaybackTracker::buffering(int percent)
+{
+    Output output;
+    if (hasEnded_ || hasFailed_)
+        return output;
+    const bool nowBuffering = percent < kFullBufferPercent;
+    if (nowBuffering && !isBuffering_) {
+        isBuffering_ = true;
+        if (wantsToPlay_)
+            output.requestedState = PipelineState::paused;
+        output.stalled = timeControlStatus_ == TimeControlStatus::playing;
+    } else if (!nowBuffering && isBuffering_) {
+        isBuffering_ = false;
+        if (wantsToPlay_)
+            output.requestedState = PipelineState::playing;
+    }
+    return settle(output);
+}
+
+PipelinePlaybackTracker::Output PipelinePlaybackTracker::pipelineStateChanged(PipelineState state)
+{
+    pipelineState_ = state;
+    Output output;
+    if (state == PipelineState::paused || state == PipelineState::playing)
+        output = becomeReady();
+    return settle(output);
+}
+
+PipelinePlaybackTracker::Output PipelinePlaybackTracker::asyncDone()
+{
+    Output output = becomeReady();
+    return settle(output);
+}
+
+PipelinePlaybackTracker::Output PipelinePlaybackTracker::error(std::string description)
+{
+    Output output;
+    if (hasFailed_ || hasEnded_)
+        return output;
+    hasFailed_ = true;
+    if (itemStatus_ == PlayerItemStatus::readyToPlay) {
+        output.failureToPlayToEnd = std::move(description);
+    } else {
+        itemStatus_ = PlayerItemStatus::failed;
+        itemError_ = std::move(description);
+        output.itemStatus = itemStatus_;
+    }
+    return output;
+}
+
+PipelinePlaybackTracker::Output PipelinePlaybackTracker::endOfStream()
+{
+    Output output;
+    if (hasFailed_)
+        return output;
+    hasEnded_ = true;
+    return settle(output);
+}
+
+PipelinePlaybackTracker::Output PipelinePlaybackTracker::becomeReady()
+{
+    Output output;
+    if (itemStatus_ == PlayerItemStatus::unknown && !hasFailed_) {
+        itemStatus_ = PlayerItemStatus::readyToPlay;
+        output.itemStatus = itemStatus_;
+    }
+    return output;
+}
+
+PipelinePlaybackTracker::Output& PipelinePlaybackTracker::settle(Output& output)
+{
+    TimeControlStatus status = TimeControlStatus::waitingToPlay;
+    if (!wantsToPlay_ || hasEnded_ || hasFailed_)
+        status = TimeControlStatus::paused;
+    else if (pipelineState_ == PipelineState::playing && !isBuffering_)
+        status = TimeControlStatus::playing;
+    if (hasFailed_)
+        status = timeControlStatus_;  // a failure is reported as such, not as a pause
+    if (status != timeControlStatus_) {
+        timeControlStatus_ = status;
+        output.timeControlStatus = status;
+    }
+    return output;
+}
+
+}  // namespace tovalune::platform

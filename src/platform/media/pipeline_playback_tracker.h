@@ -1,0 +1,66 @@
+#pragma once
+
+// Turns what a playback pipeline reports (buffering levels, state changes, preroll,
+// errors, end of stream) and what the user asks (play, pause) into the streaming
+// player's statuses and events, and into the state the pipeline should be set to.
+// A plain value: no GStreamer, no threads.
+//
+//   buffering below 100 %  -> the pipeline pauses; waiting to play (a stall when it played)
+//   buffering at 100 %     -> the pipeline plays again
+//   first preroll          -> the item is ready to play
+//   error before ready     -> the item failed; after ready -> failed to play to the end
+//   end of stream          -> paused
+
+#include <optional>
+#include <string>
+
+#include "platform/media/platform_player.h"
+
+namespace tovalune::platform {
+
+enum class PipelineState { null, ready, paused, playing };
+
+class PipelinePlaybackTracker {
+public:
+    // What to do after one input, in this order: set the pipeline's state, then tell
+    // the observers of each change.
+    struct Output {
+        std::optional<PipelineState> requestedState;
+        std::optional<PlayerItemStatus> itemStatus;
+        // Set when the item failed to play to the end; holds the error's description.
+        std::optional<std::string> failureToPlayToEnd;
+        bool stalled = false;
+        std::optional<TimeControlStatus> timeControlStatus;
+    };
+
+    Output play();
+    Output pause();
+    // A buffering level from 0 to 100.
+    Output buffering(int percent);
+    // The pipeline itself (not one of its elements) reached a state.
+    Output pipelineStateChanged(PipelineState state);
+    // The pipeline finished a state change that it made asynchronously (preroll).
+    Output asyncDone();
+    Output error(std::string description);
+    Output endOfStream();
+
+    TimeControlStatus timeControlStatus() const { return timeControlStatus_; }
+    PlayerItemStatus itemStatus() const { return itemStatus_; }
+    const std::optional<std::string>& itemErrorDescription() const { return itemError_; }
+
+private:
+    Output becomeReady();
+    // Fills in the time-control status when it changed.
+    Output& settle(Output& output);
+
+    bool wantsToPlay_ = false;
+    bool isBuffering_ = false;
+    bool hasEnded_ = false;
+    bool hasFailed_ = false;
+    PipelineState pipelineState_ = PipelineState::null;
+    TimeControlStatus timeControlStatus_ = TimeControlStatus::paused;
+    PlayerItemStatus itemStatus_ = PlayerItemStatus::unknown;
+    std::optional<std::string> itemError_;
+};
+
+}  // namespace tovalune::platform

@@ -1,0 +1,17 @@
+#include "shell/onboarding_state.h"
+
+#include "library/launch_mode.h"
+#include "platform/settings/user_defaults.h"
+
+namespace tovalune {
+
+std::shared_ptr<OnboardingState> makeOnboardingState(const LaunchMode& launch,
+                                                     std::shared_ptr<platform::UserDefaults> standardDefaults,
+                                                     MainThread& mainThread)
+{
+    if (launch.isUITestingLaunch())
+        return std::make_shared<OnboardingState>(platform::UserDefaults::inMemory(mainThread));
+    return std::make_shared<OnboardingState>(std::move(standardDefaults));
+}
+
+} // namespace tovalune

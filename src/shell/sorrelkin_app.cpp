@@ -1,0 +1,166 @@
+#include "shell/sorrelkin_app.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "concurrency/qt_main_thread.h"
+#include "library/app_model_container.h"
+#include "library/cloud_sync_status.h"
+#include "library/launch_mode.h"
+#include "library/listener_settings_sync.h"
+#include "library/log/app_log.h"
+#include "library/model_container.h"
+#include "library/radio_station.h"
+#include "library/relaunch_wait.h"
+#include "platform/appearance/portal_appearance.h"
+#include "platform/cloud/local_cloud_key_value_store.h"
+#include "platform/desktop/freedesktop_notification_actions.h"
+#include "platform/desktop/system_tray_status_item.h"
+#include "platform/desktop/termination_signals.h"
+#include "platform/logsink/log_sink.h"
+#include "platform/media/gst_audio_batch_decoder.h"
+#include "platform/media/gst_platform_player.h"
+#include "platform/mpris/mpris_now_playing_center.h"
+#include "platform/process/running_instances.h"
+#include "platform/recognition/unavailable_recognition_service.h"
+#include "platform/settings/user_defaults.h"
+#include "playback/player/radio_player.h"
+#include "playback/player/song_recognizer_playback.h"
+#include "recognition/artwork/station_logo_loader.h"
+#include "recognition/artwork/track_artwork_loader.h"
+#include "recognition/nowplaying/shared_loader_artwork_sources.h"
+#include "shell/app_delegate.h"
+#include "shell/dark_appearance.h"
+#include "shell/onboarding_state.h"
+#include "shell/program_icon.h"
+#include "shell/radio_station_player.h"
+#include "shell/status_bar_controller.h"
+
+namespace tovalune {
+
+namespace {
+
+std::unique_ptr<RadioPlayer> makeRadioPlayer(MainThread& mainThread)
+{
+    recognition::SongRecognizerServices recognition;
+    recognition.sessionFactory = platform::makeSystemRecognitionSessionFactory();
+    recognition.decoder = std::make_shared<platform::GstAudioBatchDecoder>();
+    recognition.mainThread = &mainThread;
+
+    RadioPlayer::Services services;
+    services.makePlatformPlayer = platform::GstPlatformPlayer::factory(mainThread);
+    services.makeRecognizer = songRecognizerFactory(std::move(recognition));
+    return std::make_unique<RadioPlayer>(mainThread, std::move(services));
+}
+
+} // namespace
+
+SorrelkinApp::SorrelkinApp(QApplication& application)
+    : application_(application), mainThread_(std::make_unique<QtMainThread>())
+{
+    standardDefaults_ = platform::UserDefaults::openFile(platform::UserDefaults::defaultFilePath(), *mainThread_);
+    AppLog::configure(standardDefaults_, platform::makeSystemLogSink());
+    if (const auto problem = standardDefaults_->storageProblem()) {
+        AppLog::Category::general().log(AppLog::Level::warning,
+                                        [&] { return "could not read the settings: " + *problem; });
+    }
+
+    launch_ = &LaunchMode::thisLaunch(*standardDefaults_);
+    const auto& arguments = launch_->arguments();
+    forcesDarkAppearance_ = std::find(arguments.begin(), arguments.end(), kDarkAppearanceArgument) != arguments.end();
+
+    waitForPreviousInstance(*launch_, platform::ProcRunningInstances{});
+    modelContainer_ = makeAppModelContainer(*launch_);
+    radioPlayer_ = makeRadioPlayer(*mainThread_);
+    player_ = std::make_unique<RadioStationPlayer>(*radioPlayer_);
+
+    CloudSyncStatus& cloudSync = CloudSyncStatus::shared(*mainThread_, *launch_);
+    if (launch_->isSyncEnabledForThisLaunch()) {
+        cloudSync.setModelContainer(modelContainer_);
+        RadioStation::mergeDuplicates(modelContainer_->mainContext());
+        cloudSync.setSettingsSync(ListenerSettingsSync::make(
+            true, std::make_shared<platform::LocalCloudKeyValueStore>(), standardDefaults_, *mainThread_,
+            &SorrelkinApp::requestPermissionForRemoteEnable));
+    }
+
+    appDelegate_ = std::make_unique<AppDelegate>(*mainThread_);
+    appDelegate_->setModelContainer(modelContainer_);
+    appDelegate_->setPlayer(player_.get());
+}
+
+SorrelkinApp::~SorrelkinApp()
+{
+    appDelegate_.reset();
+}
+
+int SorrelkinApp::run()
+{
+    applicationWillFinishLaunching();
+
+    QObject::connect(&application_, &QCoreApplication::aboutToQuit, appDelegate_.get(),
+                     [this] { appDelegate_->applicationWillTerminate(); });
+    // Launch has finished once the main loop runs.
+    QTimer::singleShot(0, appDelegate_.get(), [this] {
+        appDelegate_->applicationDidFinishLaunching(
+            [this] { return makeOnboardingState(*launch_, standardDefaults_, *mainThread_); },
+            [this](std::shared_ptr<ModelContainer>, StationPlayer&, std::shared_ptr<OnboardingState> onboarding) {
+                return makeStatusBarController(std::move(onboarding));
+            });
+    });
+    return QApplication::exec();
+}
+
+void SorrelkinApp::applicationWillFinishLaunching()
+{
+    if (forcesDarkAppearance_)
+        applyDarkAppearance(application_);
+    QApplication::setWindowIcon(programIcon());
+
+    // Logout and Ctrl+C quit the way the Quit command does, so the player is stopped.
+    terminationSignals_ = std::make_unique<platform::TerminationSignals>([](int) { QCoreApplication::quit(); });
+
+    notificationActions_ = std::make_unique<platform::FreedesktopNotificationActions>(
+        QDBusConnection::sessionBus(), postedNotifications_,
+        [delegate = appDelegate_.get()](platform::NotificationResponse response) {
+            delegate->handleNotificationResponse(std::move(response));
+        });
+}
+
+std::unique_ptr<StatusBarController> SorrelkinApp::makeStatusBarController(std::shared_ptr<OnboardingState> onboardingState)
+{
+    nowPlayingCenter_ = std::make_unique<platform::MprisNowPlayingCenter>(
+        QDBusConnection::sessionBus(), platform::MprisNowPlayingCenter::Options{}, MonotonicClock::system());
+    artworkSources_ = std::make_unique<recognition::SharedLoaderArtworkSources>(
+        recognition::TrackArtworkLoader::shared(), recognition::StationLogoLoader::shared());
+    appearance_ = std::make_unique<platform::PortalAppearance>(QDBusConnection::sessionBus());
+
+    StatusBarController::Services services{
+        .mainThread = *mainThread_,
+        .statusItem = std::make_unique<platform::SystemTrayStatusItem>(programIcon()),
+        .alerts = alerts_,
+        .beeper = beeper_,
+        .nowPlayingCenter = *nowPlayingCenter_,
+        .artworkSources = *artworkSources_,
+        .wallClock = WallClock::system(),
+        .appearance = [this] {
+            return forcesDarkAppearance_ ? platform::Appearance::dark : appearance_->appearance();
+        },
+        .quitApplication = [] { QCoreApplication::quit(); },
+    };
+    auto controller = std::make_unique<StatusBarController>(modelContainer_, *player_, std::move(onboardingState),
+                                                            std::move(services));
+    QObject::connect(appearance_.get(), &platform::PortalAppearance::appearanceChanged, controller.get(),
+                     [controller = controller.get()] { controller->handleAppearanceChange(); });
+    return controller;
+}
+
+void SorrelkinApp::requestPermissionForRemoteEnable(const std::string&)
+{
+    // Desktop notifications ask for no permission on this system: whoever posts them
+    // takes the answer "granted" for itself.
+}
+
+} // namespace tovalune

@@ -1,0 +1,82 @@
+#pragma once
+
+// The program: the objects that live for the whole run, built in launch order (logging, the
+// wait for a previous instance after a sync relaunch, the store, the one player, the cloud-sync
+// wiring), then the launch steps around Qt's main loop and the shut-down that stops the player.
+
+#include <memory>
+#include <string>
+
+#include "platform/desktop/application_beeper.h"
+#include "platform/desktop/message_box_alert_presenter.h"
+#include "platform/desktop/posted_notifications.h"
+
+class QApplication;
+
+namespace tovalune {
+
+class AppDelegate;
+class LaunchMode;
+class ModelContainer;
+class OnboardingState;
+class QtMainThread;
+class RadioPlayer;
+class RadioStationPlayer;
+class StatusBarController;
+
+namespace platform {
+class FreedesktopNotificationActions;
+class MprisNowPlayingCenter;
+class PortalAppearance;
+class TerminationSignals;
+class UserDefaults;
+} // namespace platform
+
+namespace recognition {
+class SharedLoaderArtworkSources;
+}
+
+class SorrelkinApp {
+public:
+    // Forces the dark appearance for the whole run (UI tests).
+    static constexpr std::string_view kDarkAppearanceArgument = "-UITestingDarkAppearance";
+
+    // Builds the run's objects. Does not return when the store cannot be opened.
+    explicit SorrelkinApp(QApplication& application);
+    ~SorrelkinApp();
+
+    SorrelkinApp(const SorrelkinApp&) = delete;
+    SorrelkinApp& operator=(const SorrelkinApp&) = delete;
+
+    // Finishes launching, runs the main loop until the program quits, and shuts down.
+    int run();
+
+    // Called by the settings mirror when another device switched a synced setting on.
+    static void requestPermissionForRemoteEnable(const std::string& key);
+
+private:
+    void applicationWillFinishLaunching();
+    std::unique_ptr<StatusBarController> makeStatusBarController(std::shared_ptr<OnboardingState> onboardingState);
+
+    QApplication& application_;
+    std::unique_ptr<QtMainThread> mainThread_;
+    std::shared_ptr<platform::UserDefaults> standardDefaults_;
+    const LaunchMode* launch_ = nullptr;
+    bool forcesDarkAppearance_ = false;
+    std::shared_ptr<ModelContainer> modelContainer_;
+    std::unique_ptr<RadioPlayer> radioPlayer_;
+    std::unique_ptr<RadioStationPlayer> player_;
+
+    std::unique_ptr<platform::TerminationSignals> terminationSignals_;
+    std::unique_ptr<platform::MprisNowPlayingCenter> nowPlayingCenter_;
+    std::unique_ptr<recognition::SharedLoaderArtworkSources> artworkSources_;
+    std::unique_ptr<platform::PortalAppearance> appearance_;
+    platform::MessageBoxAlertPresenter alerts_;
+    platform::ApplicationBeeper beeper_;
+    platform::PostedNotifications postedNotifications_;
+    std::unique_ptr<platform::FreedesktopNotificationActions> notificationActions_;
+    // Last: the controller it owns goes first, before everything it uses.
+    std::unique_ptr<AppDelegate> appDelegate_;
+};
+
+} // namespace tovalune

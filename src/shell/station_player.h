@@ -1,0 +1,59 @@
+#pragma once
+
+// What the status bar uses of the run's player: the three playback commands, the published
+// state it shows, and a signal per change it reacts to. The program passes the radio player
+// through RadioStationPlayer; tests pass a fake. Main thread only.
+
+#include <QObject>
+
+#include <optional>
+#include <string>
+
+#include "platform/store/persistent_identifier.h"
+#include "playback/player/playback_status.h"
+#include "playback/player/track_title_update.h"
+#include "recognition/nowplaying/now_playing_input.h"
+#include "recording/broadcast_recording_availability.h"
+#include "recording/broadcast_recording_state.h"
+
+namespace tovalune {
+
+class RadioStation;
+
+class StationPlayer : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    ~StationPlayer() override = default;
+
+    // Starts the station; an unplayable address shows as the failed status.
+    virtual void play(const RadioStation& station) = 0;
+    // Ends playback; a running recording is finished and saved.
+    virtual void stop() = 0;
+
+    virtual bool isPlaying() const = 0;
+    // Playing, and the station playing is this one.
+    virtual bool isPlayingStation(const RadioStation& station) const = 0;
+    virtual const PlaybackStatus& playbackStatus() const = 0;
+    // The stored station playing now; none for a preview and when nothing plays.
+    virtual std::optional<platform::PersistentIdentifier> currentStationID() const = 0;
+    // The stored station started last; kept after it stopped.
+    virtual std::optional<platform::PersistentIdentifier> lastStationID() const = 0;
+    virtual std::optional<std::string> currentTrackTitle() const = 0;
+    virtual BroadcastRecordingState recordingState() const = 0;
+    virtual BroadcastRecordingAvailability recordingAvailability() const = 0;
+    // What the Now Playing display shows of the player now.
+    virtual recognition::NowPlayingInput nowPlayingInput() const = 0;
+
+Q_SIGNALS:
+    // After the value changed (also to an equal value).
+    void playbackStatusChanged();
+    void currentStationIDChanged();
+    // The recorder's state or availability changed.
+    void recorderChanged();
+    // A title change of a stored station was published.
+    void trackTitleUpdated(const tovalune::TrackTitleUpdate& update);
+};
+
+} // namespace tovalune

@@ -1,0 +1,197 @@
+#include "shell/status_bar_controller.h"
+
+#include <QMenu>
+#include <QPointer>
+
+#include "library/log/app_log.h"
+#include "library/model_container.h"
+#include "library/model_context.h"
+#include "library/radio_station.h"
+#include "shell/onboarding_state.h"
+
+namespace tovalune {
+
+StatusBarController::StatusBarController(std::shared_ptr<ModelContainer> modelContainer, StationPlayer& player,
+                                         std::shared_ptr<OnboardingState> onboardingState, Services services)
+    : modelContainer_(std::move(modelContainer)),
+      modelContext_(modelContainer_->mainContext()),
+      player_(player),
+      onboardingState_(std::move(onboardingState)),
+      mainThread_(services.mainThread),
+      statusItem_(std::move(services.statusItem)),
+      alerts_(services.alerts),
+      beeper_(services.beeper),
+      wallClock_(services.wallClock),
+      appearance_(std::move(services.appearance)),
+      quitApplication_(std::move(services.quitApplication)),
+      menu_(std::make_unique<QMenu>()),
+      playbackHistoryNavigation_(std::make_unique<PlaybackHistoryNavigation>())
+{
+    const QPointer<StatusBarController> weakSelf(this);
+    nowPlayingPublisher_ = std::make_unique<recognition::NowPlayingPublisher>(
+        [&player = player_] { return player.nowPlayingInput(); }, std::string(kAppName),
+        recognition::NowPlayingPublisher::Services{services.nowPlayingCenter, services.artworkSources, mainThread_,
+                                                   wallClock_});
+    playbackHistoryRecorder_ = std::make_unique<recognition::PlaybackHistoryRecorder>(modelContext_);
+
+    menu_->setObjectName(QStringLiteral("statusMenu"));
+    connect(menu_.get(), &QMenu::aboutToShow, this, [this] { menuWillOpen(); });
+    connect(menu_.get(), &QMenu::aboutToHide, this, [this] { menuDidClose(); });
+
+    configureStatusItem();
+    configureNowPlaying();
+    observePlayer();
+    refreshStatusItem();
+}
+
+StatusBarController::~StatusBarController() = default;
+
+void StatusBarController::configureStatusItem()
+{
+    statusItem_->setImage(platform::StatusItemImage{{}, std::string(kAppName)});
+    statusItem_->setClickHandler([this](platform::StatusItemClick click) { statusItemClicked(click); });
+    if (!statusItem_->isTrayAvailable()) {
+        // Now Playing and the media keys still work without a tray.
+        AppLog::Category::general().logMessage(AppLog::Level::warning,
+                                               "no system tray found; the status item shows once a tray starts");
+    }
+}
+
+void StatusBarController::configureNowPlaying()
+{
+    const QPointer<StatusBarController> weakSelf(this);
+    auto holdingWeakly = [weakSelf](void (StatusBarController::*command)()) {
+        return [weakSelf, command] {
+            if (weakSelf)
+                ((*weakSelf).*command)();
+        };
+    };
+    nowPlayingPublisher_->configureRemoteCommands(recognition::NowPlayingPublisher::Commands{
+        .play = holdingWeakly(&StatusBarController::handleRemotePlay),
+        .pause = holdingWeakly(&StatusBarController::handleRemotePause),
+        .togglePlayPause = holdingWeakly(&StatusBarController::togglePlayback),
+        .nextStation = {},
+        .previousStation = {},
+    });
+    nowPlayingPublisher_->setFallbackArtwork(recognition::NowPlayingPublisher::FallbackArtwork{
+        .stationLogoURL = [weakSelf]() -> std::optional<net::Url> {
+            return weakSelf ? weakSelf->fallbackStationLogoURL() : std::nullopt;
+        },
+        .colorScheme = [weakSelf] {
+            const bool dark = weakSelf && weakSelf->appearance_ && weakSelf->appearance_() == platform::Appearance::dark;
+            return dark ? ColorScheme::dark : ColorScheme::light;
+        },
+    });
+    nowPlayingPublisher_->update();
+}
+
+void StatusBarController::observePlayer()
+{
+    auto scheduleHandlePlaybackChange = [this] { mainThread_.post(this, [this] { handlePlaybackChange(); }); };
+    connect(&player_, &StationPlayer::playbackStatusChanged, this, scheduleHandlePlaybackChange);
+    connect(&player_, &StationPlayer::currentStationIDChanged, this, scheduleHandlePlaybackChange);
+
+    // The recorder's current state is delivered at once; each job carries the state it was made for.
+    auto scheduleHandleRecorderChange = [this] {
+        mainThread_.post(this, [this, state = player_.recordingState()] { handleRecorderChange(state); });
+    };
+    connect(&player_, &StationPlayer::recorderChanged, this, scheduleHandleRecorderChange);
+    scheduleHandleRecorderChange();
+
+    connect(&player_, &StationPlayer::trackTitleUpdated, this, [this](const TrackTitleUpdate& update) {
+        mainThread_.post(this, [this, update] { handleTrackUpdate(update); });
+    });
+}
+
+void StatusBarController::start()
+{
+    // First-run routing belongs here; a run with stations needs none.
+}
+
+void StatusBarController::handlePlaybackChange()
+{
+    refreshStatusItem();
+    if (isMenuOpen_)
+        rebuildMenu();
+}
+
+void StatusBarController::handleRecorderChange(const BroadcastRecordingState& state)
+{
+    refreshStatusItem();
+    if (state != observedRecordingState_) {
+        if (state.stateCase() == BroadcastRecordingState::Case::failed)
+            flashIcon("exclamationmark.triangle.fill", "Recording failed");
+        else if (state.stateCase() == BroadcastRecordingState::Case::completed)
+            flashIcon("checkmark.circle.fill", "Recording saved");
+    }
+    observedRecordingState_ = state;
+    if (isMenuOpen_)
+        rebuildMenu();
+}
+
+void StatusBarController::handleTrackUpdate(const TrackTitleUpdate&)
+{
+    // The update shows through the player's title: the tool tip, Now Playing and an open menu.
+    handlePlaybackChange();
+}
+
+void StatusBarController::handleAppearanceChange()
+{
+    mainThread_.post(this, [this] { nowPlayingPublisher_->update(); });
+}
+
+void StatusBarController::refreshStatusItem()
+{
+    statusItem_->setToolTip(statusToolTip());
+    updateStatusIcon();
+    nowPlayingPublisher_->update();
+}
+
+std::optional<net::Url> StatusBarController::fallbackStationLogoURL() const
+{
+    const std::optional<platform::PersistentIdentifier> id =
+        player_.currentStationID() ? player_.currentStationID() : player_.lastStationID();
+    if (!id)
+        return std::nullopt;
+    for (const auto& station : stations()) {
+        if (station->persistentModelID() == *id)
+            return station->faviconURL();
+    }
+    return std::nullopt;
+}
+
+void StatusBarController::showAlert(const std::string& message, const std::string& title, bool offersSettings)
+{
+    platform::WarningAlert alert{.title = title, .message = message, .buttons = {"OK"}};
+    if (offersSettings)
+        alert.buttons.emplace_back("Open Settings");
+    const std::size_t chosen = alerts_.presentWarning(alert);
+    if (offersSettings && chosen == 1)
+        showSettings();
+}
+
+std::optional<platform::PersistentIdentifier> StatusBarController::playedTrack(const std::string& identifier)
+{
+    if (auto entry = playbackHistoryRecorder_->entryWithIdentifier(identifier))
+        return entry->persistentModelID();
+    return std::nullopt;
+}
+
+// The windows, the recordings folder and song links are not part of the program yet: their
+// commands are accepted and do nothing.
+void StatusBarController::revealRecording(const std::string&) {}
+void StatusBarController::showPlaybackHistory() {}
+void StatusBarController::openTrack(const std::optional<std::string>&, TrackDestination) {}
+void StatusBarController::addTrackToFavorites(const std::optional<std::string>&) {}
+void StatusBarController::showStations() {}
+void StatusBarController::showSettings() {}
+void StatusBarController::showAbout() {}
+void StatusBarController::reportProblem() {}
+
+void StatusBarController::quit()
+{
+    if (quitApplication_)
+        quitApplication_();
+}
+
+} // namespace tovalune

@@ -1,0 +1,53 @@
+#include "shell/status_menu.h"
+
+namespace tovalune {
+
+namespace {
+
+StatusMenuItem separator()
+{
+    return StatusMenuItem{.kind = StatusMenuItem::Kind::separator};
+}
+
+StatusMenuItem command(std::string title, StatusMenuCommand command, std::string shortcut = {})
+{
+    return StatusMenuItem{.title = std::move(title), .command = command, .shortcut = std::move(shortcut)};
+}
+
+StatusMenuItem stationItem(const StatusMenuStation& station)
+{
+    return StatusMenuItem{
+        .title = station.name,
+        .command = StatusMenuCommand::selectStation,
+        .station = station.id,
+        .isEnabled = station.hasPlayableStreamURL,
+        .isChecked = station.isCurrent,
+    };
+}
+
+} // namespace
+
+std::vector<StatusMenuItem> statusMenuItems(std::span<const StatusMenuStation> stations)
+{
+    std::vector<StatusMenuItem> items;
+    for (const StatusMenuStation& station : stations) {
+        if (station.isEnabled)
+            items.push_back(stationItem(station));
+    }
+    if (items.empty())
+        items.push_back(StatusMenuItem{.title = std::string(kNoStationsTitle), .isEnabled = false});
+
+    items.push_back(separator());
+    items.push_back(command("Radio Stations…", StatusMenuCommand::openStations));
+    items.push_back(command("Playback History…", StatusMenuCommand::openPlaybackHistory, "Ctrl+Y"));
+    items.push_back(command("Settings…", StatusMenuCommand::openSettings, "Ctrl+,"));
+    items.push_back(command("About Tovalune…", StatusMenuCommand::openAbout));
+    StatusMenuItem reportProblem = command("Report a Problem…", StatusMenuCommand::reportProblem);
+    reportProblem.isAlternate = true;
+    items.push_back(std::move(reportProblem));
+    items.push_back(separator());
+    items.push_back(command("Quit Tovalune", StatusMenuCommand::quit, "Ctrl+Q"));
+    return items;
+}
+
+} // namespace tovalune

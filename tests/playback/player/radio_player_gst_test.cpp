@@ -1,0 +1,172 @@
+// The radio player end to end: real proxy, real GStreamer (fakesink), a real song
+// recogniser (recognition is unavailable on this system), stations on the loopback server.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+
+#include "concurrency/manual_main_thread.h"
+#include "library/radio_station.h"
+#include "platform/media/gst_audio_batch_decoder.h"
+#include "platform/media/gst_platform_player.h"
+#include "platform/recognition/unavailable_recognition_service.h"
+#include "playback/player/hls_test_stream.h"
+#include "playback/player/radio_player.h"
+#include "playback/player/song_recognizer_playback.h"
+#include "support/encoded_audio_fixtures.h"
+#include "support/loopback_server.h"
+#include "support/wait_until.h"
+
+namespace tovalune::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::chrono::milliseconds kDeadline = 60s;
+
+std::string asText(const std::vector<std::uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class RadioPlayerEndToEnd : public ::testing::Test {
+protected:
+    RadioPlayerEndToEnd()
+    {
+        recognition::SongRecognizerServices recognizerServices;
+        recognizerServices.sessionFactory = platform::makeSystemRecognitionSessionFactory();
+        recognizerServices.decoder = std::make_shared<platform::GstAudioBatchDecoder>();
+        recognizerServices.mainThread = &mainThread;
+
+        RadioPlayer::Services services;
+        services.makePlatformPlayer = [this](const std::string& url, const platform::PlatformPlayerOptions& options) {
+            return std::make_unique<platform::GstPlatformPlayer>(mainThread, url, options, "fakesink");
+        };
+        services.makeRecognizer = songRecognizerFactory(std::move(recognizerServices));
+        player = std::make_unique<RadioPlayer>(mainThread, std::move(services));
+        QObject::connect(player.get(), &RadioPlayer::playbackStatusChanged,
+                         [this](const PlaybackStatus& status) { statuses.push_back(status); });
+    }
+
+    ~RadioPlayerEndToEnd() override
+    {
+        if (player)
+            player->stop();
+        player.reset();
+        server.stop();
+    }
+
+    bool waitFor(const std::function<bool()>& condition)
+    {
+        return waitUntil(
+            [&] {
+                mainThread.runPending();
+                return condition();
+            },
+            kDeadline);
+    }
+
+    bool sawStatus(const PlaybackStatus& status) const
+    {
+        return std::find(statuses.begin(), statuses.end(), status) != statuses.end();
+    }
+
+    std::string statusTrail() const
+    {
+        std::string trail;
+        for (const auto& status : statuses)
+            trail += std::string(caseName(status.statusCase())) + (status.message().empty() ? "" : ":" + status.message()) + " ";
+        return trail;
+    }
+
+    ManualMainThread mainThread;
+    LoopbackServer server;
+    std::unique_ptr<RadioPlayer> player;
+    std::vector<PlaybackStatus> statuses;
+};
+
+TEST_F(RadioPlayerEndToEnd, IcyStationPlaysAndPublishesItsTitle)
+{
+    const std::string audio = asText(encodeToneFixture("mp3", 2.0));
+    ASSERT_FALSE(audio.empty());
+    auto options = IcyStreamOptions::withTitles(audio, 8192, {"Icy Artist - Icy Song"});
+    options.icyName = "Icy FM";
+    server.route("/icy", Response::icy(options).withPacing(4096, 2ms));
+    const auto station = RadioStation::make(RadioStation::Fields{.name = "Icy", .streamURLString = server.url("/icy")});
+
+    player->play(*station);
+    EXPECT_EQ(player->playbackStatus(), PlaybackStatus::connecting("Icy"));
+    ASSERT_TRUE(waitFor([&] { return player->playbackStatus() == PlaybackStatus::playing("Icy"); })) << statusTrail();
+    ASSERT_TRUE(waitFor([&] { return player->currentTrackUpdate().has_value(); }));
+    const TrackTitleUpdate& update = *player->currentTrackUpdate();
+    EXPECT_EQ(update.stationID, station->persistentModelID());
+    EXPECT_EQ(update.title, "Icy Artist - Icy Song");
+    EXPECT_EQ(update.metadataSource, StationMetadataSource::icy);
+    EXPECT_EQ(update.change, recognition::NowPlayingResolver::Change::newSong);
+    EXPECT_EQ(player->currentTrackTitle(), "Icy Artist - Icy Song");
+    EXPECT_FALSE(sawStatus(PlaybackStatus::failed("Icy", "")));
+    EXPECT_EQ(player->broadcastRecorder().availability(), BroadcastRecordingAvailability::available("mp3"));
+
+    player->stop();
+    EXPECT_EQ(player->playbackStatus(), PlaybackStatus::stopped());
+}
+
+TEST_F(RadioPlayerEndToEnd, HlsStationPublishesItsTimedMetadataTitle)
+{
+    const auto adts = encodeToneFixture("aac", 6.0);
+    ASSERT_FALSE(adts.empty());
+    const auto stream = makeHlsTestStream(adts, 3, 2.0, "HLS Artist", "HLS Song");
+    server.route("/hls/live.m3u8", Response::fixed(stream.playlist, "application/vnd.apple.mpegurl"));
+    for (std::size_t index = 0; index < stream.segments.size(); ++index)
+        server.route("/hls/" + stream.segments[index], Response::fixed(stream.segmentBodies[index], "audio/aac"));
+    const auto station =
+        RadioStation::make(RadioStation::Fields{.name = "Timed", .streamURLString = server.url("/hls/live.m3u8")});
+
+    player->play(*station);
+    ASSERT_TRUE(waitFor([&] { return player->currentTrackUpdate().has_value(); })) << statusTrail();
+    EXPECT_EQ(player->currentTrackUpdate()->title, "HLS Artist - HLS Song");
+    EXPECT_EQ(player->currentTrackUpdate()->metadataSource, StationMetadataSource::timed);
+    EXPECT_EQ(player->currentMetadataSource(), StationMetadataSource::timed);
+    ASSERT_TRUE(waitFor([&] { return sawStatus(PlaybackStatus::playing("Timed")); })) << statusTrail();
+}
+
+TEST_F(RadioPlayerEndToEnd, AnUpstreamThatEndsShowsAsPaused)
+{
+    const std::string audio = asText(encodeToneFixture("mp3", 2.0));
+    std::atomic<bool> endStream{false};
+    server.route("/live", Response::stream([&](Writer& writer) {
+        for (;;) {
+            for (std::size_t offset = 0; offset < audio.size(); offset += 4096) {
+                if (endStream)
+                    return true;
+                if (!writer.write(std::string_view(audio).substr(offset, 4096)) || !writer.sleepFor(5ms))
+                    return false;
+            }
+        }
+    }));
+    const auto station = RadioStation::make(RadioStation::Fields{.name = "Live", .streamURLString = server.url("/live")});
+
+    player->play(*station);
+    ASSERT_TRUE(waitFor([&] { return player->playbackStatus() == PlaybackStatus::playing("Live"); })) << statusTrail();
+    endStream = true;
+    // The platform player pauses at the end of the stream; the player shows connecting
+    // and stays "playing" for the shell to restart it.
+    ASSERT_TRUE(waitFor([&] { return player->playbackStatus() == PlaybackStatus::connecting("Live"); }))
+        << statusTrail();
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(statuses.back(), PlaybackStatus::connecting("Live")) << statusTrail();
+}
+
+TEST_F(RadioPlayerEndToEnd, AStationThatIsNotThereFails)
+{
+    const auto station =
+        RadioStation::make(RadioStation::Fields{.name = "Gone", .streamURLString = server.url("/gone")});
+    player->play(*station);
+    ASSERT_TRUE(waitFor([&] { return !player->isPlaying(); })) << statusTrail();
+    EXPECT_EQ(player->playbackStatus().statusCase(), PlaybackStatus::Case::failed) << statusTrail();
+    EXPECT_EQ(player->currentStationName(), "Gone");
+}
+
+}  // namespace
+}  // namespace tovalune::test

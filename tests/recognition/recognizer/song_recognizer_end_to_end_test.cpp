@@ -1,0 +1,170 @@
+// A station streams MP3 through the real proxy; the real pump cuts it into batches, the
+// real decoder turns them into PCM, and a scripted recognition service hears one song.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/media/gst_audio_batch_decoder.h"
+#include "playback/stream/stream_proxy_server.h"
+#include "recognition/recognizer/recognizer_test_support.h"
+#include "recognition/recognizer/song_recognizer.h"
+#include "support/encoded_audio_fixtures.h"
+#include "support/loopback_server.h"
+#include "support/unique_fd.h"
+#include "support/wait_until.h"
+
+namespace tovalune::recognition {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Bytes the capture must hold before the test lets the pump take a batch: about 3 s of
+// 128 kbit/s MP3, comfortably above the decoding floor.
+constexpr std::size_t kBatchBytes = 48'000;
+
+// The player's side of the proxy: requests the local URL and reads whatever comes until
+// told to stop.
+class DrainingPlayer {
+ public:
+  explicit DrainingPlayer(const net::Url& localURL) {
+    fd_ = test::UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(localURL.port().value_or(80)));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const std::string request = "GET " + localURL.requestTarget() + " HTTP/1.1\r\nHost: " +
+                                localURL.hostForHeader() + "\r\nAccept: */*\r\n\r\n";
+    connected_ = connected_ && ::send(fd_.get(), request.data(), request.size(), MSG_NOSIGNAL) ==
+                                   static_cast<ssize_t>(request.size());
+    reader_ = std::thread([this] { drain(); });
+  }
+  ~DrainingPlayer() {
+    stopping_ = true;
+    reader_.join();
+  }
+
+  bool isConnected() const { return connected_; }
+
+ private:
+  void drain() {
+    char buffer[16'384];
+    while (connected_ && !stopping_) {
+      pollfd entry{.fd = fd_.get(), .events = POLLIN, .revents = 0};
+      if (::poll(&entry, 1, 20) <= 0) {
+        continue;
+      }
+      if (::recv(fd_.get(), buffer, sizeof buffer, 0) <= 0) {
+        return;
+      }
+    }
+  }
+
+  test::UniqueFd fd_;
+  bool connected_ = false;
+  std::atomic<bool> stopping_ = false;
+  std::thread reader_;
+};
+
+TEST(SongRecognizerEndToEnd, ScriptedServiceConfirmsASongHeardThroughTheProxy) {
+  const std::vector<std::uint8_t> tone = test::encodeToneFixture("mp3", 10.0);
+  ASSERT_FALSE(tone.empty());
+  test::LoopbackServer upstream;
+  // About ten times real time: batches fill quickly but stay small.
+  upstream.route("/live", test::Response::endlessAudio(std::string(tone.begin(), tone.end()), "audio/mpeg")
+                              .withPacing(8'192, 50ms));
+
+  ManualMainThread mainThread;
+  test::CapturedLog log(mainThread);
+  ManualClock clock;
+  auto factory = std::make_shared<test::FakeRecognitionSessionFactory>();
+  auto sleeper = std::make_shared<test::SteppedPumpSleeper>();
+  // The song's position advances 6 s per batch, as the clock does.
+  std::atomic<int> batchIndex = 0;
+  factory->setReporter([&](const test::FakeFeed&) -> std::optional<test::ScriptedReport> {
+    return test::fakeMatch(test::fakeMediaItem("The Testers", "Loopback Song", 0.9, 30.0 + 6.0 * batchIndex));
+  });
+  std::vector<std::optional<RecognizedTrack>> recognized;
+  std::shared_ptr<SongRecognizer> recognizer = SongRecognizer::create(
+      "Loopback FM", [&](const std::optional<RecognizedTrack>& track) { recognized.push_back(track); },
+      SongRecognizerServices{.sessionFactory = factory,
+                             .decoder = std::make_shared<platform::GstAudioBatchDecoder>(),
+                             .mainThread = &mainThread,
+                             .clock = &clock,
+                             .timing = {},
+                             .sleeper = sleeper});
+  recognizer->startBatchPump();
+  recognizer->arm(std::nullopt, std::nullopt);
+
+  stream::StreamProxyCallbacks callbacks;
+  callbacks.onAudio = [recognizer](stream::ByteView audio, std::int64_t connectionID) {
+    recognizer->ingest(audio, connectionID);
+  };
+  callbacks.onContentType = [recognizer](const std::optional<std::string>& contentType,
+                                         stream::StreamCaptureResourceKind kind, std::int64_t connectionID) {
+    recognizer->contentTypeDidChange(contentType, kind, connectionID);
+  };
+  const std::optional<net::Url> upstreamURL = net::Url::parse(upstream.url("/live"));
+  ASSERT_TRUE(upstreamURL);
+  stream::StreamProxyStart proxy = stream::StreamProxyServer::start(*upstreamURL, std::move(callbacks));
+  ASSERT_TRUE(proxy.server) << proxy.error->message();
+
+  {
+    DrainingPlayer player(proxy.server->localURL());
+    ASSERT_TRUE(player.isConnected());
+    auto captured = [&] { return recognizer->captureSnapshot().captureBuffer().size(); };
+
+    ASSERT_TRUE(test::waitUntil([&] { return recognizer->captureSnapshot().fileExtension() == "mp3"; }));
+    ASSERT_TRUE(sleeper->tick());  // the pump notices the format and starts its ticks
+    ASSERT_TRUE(test::waitUntil([&] { return captured() >= kBatchBytes; }));
+    ASSERT_TRUE(sleeper->tick());
+    ASSERT_TRUE(test::waitUntil([&] {
+      return log.count("station=Loopback FM held match The Testers - Loopback Song confirmations=1/2 "
+                       "reason=newCandidate") == 1;
+    }));
+
+    clock.advance(6s);
+    batchIndex = 1;
+    ASSERT_TRUE(test::waitUntil([&] { return captured() >= kBatchBytes; }));
+    ASSERT_TRUE(sleeper->tick());
+    ASSERT_TRUE(test::waitUntil([&] {
+      mainThread.runPending();
+      return !recognized.empty();
+    }));
+    recognizer->stop();
+    proxy.server->stop();
+  }
+
+  ASSERT_EQ(recognized.size(), 1u);
+  ASSERT_TRUE(recognized[0].has_value());
+  EXPECT_EQ(recognized[0]->displayTitle, "The Testers - Loopback Song");
+  EXPECT_EQ(log.count("station=Loopback FM accepted confirmed match The Testers - Loopback Song confirmations=2"), 1u);
+  // The session heard decoded PCM of the proxied stream.
+  const std::vector<test::FakeFeed> feeds = factory->feeds();
+  ASSERT_FALSE(feeds.empty());
+  EXPECT_EQ(feeds.front().sampleRate, platform::kRecognitionSampleRate);
+  EXPECT_GT(factory->sessions().front()->fedSeconds(), 4.0);
+
+  proxy.server.reset();
+  // Let the pump finish so the recogniser ends on this thread.
+  const bool ended = test::waitUntil([&] { return recognizer.use_count() == 1; });
+  if (!ended) {
+    std::fprintf(stderr, "DEBUG use_count=%ld sleeping=%d decodes=%zu\n", recognizer.use_count(), (int)sleeper->waitUntilSleeping(), factory->feeds().size());
+    for (auto& m : log.shazamMessages()) std::fprintf(stderr, "DEBUG %s\n", m.c_str());
+  }
+  ASSERT_TRUE(ended);
+}
+
+}  // namespace
+}  // namespace tovalune::recognition
