@@ -14,30 +14,36 @@ void logForStation(const std::string& station, Level level, const AppLog::LazyTe
   AppLog::Category::logForStation(level, station, text);
 }
 
+bool canRecognize(const SongRecognizerServices& services) {
+  return services.sessionFactory && services.sessionFactory->isAvailable() && services.decoder && services.mainThread;
+}
+
+std::string unavailableReason(const SongRecognizerServices& services) {
+  if (services.sessionFactory && !services.sessionFactory->isAvailable()) {
+    return services.sessionFactory->unavailableReason();
+  }
+  return services.sessionFactory ? "no audio decoder" : "no recognition service";
+}
+
 }  // namespace
 
 std::shared_ptr<SongRecognizer> SongRecognizer::create(std::string stationName, RecognizedCallback onRecognized,
                                                        SongRecognizerServices services) {
-  // The constructor is private; make_shared cannot reach it.
-  return std::shared_ptr<SongRecognizer>(
-      new SongRecognizer(std::move(stationName), std::move(onRecognized), std::move(services)));
+  return std::make_shared<SongRecognizer>(CreationKey{}, std::move(stationName), std::move(onRecognized),
+                                          std::move(services));
 }
 
-SongRecognizer::SongRecognizer(std::string stationName, RecognizedCallback onRecognized,
+SongRecognizer::SongRecognizer(CreationKey, std::string stationName, RecognizedCallback onRecognized,
                                SongRecognizerServices services)
     : stationName_(std::move(stationName)),
       onRecognized_(std::move(onRecognized)),
       services_(std::move(services)),
-      isRecognitionAvailable_(services_.sessionFactory && services_.sessionFactory->isAvailable() &&
-                              services_.decoder && services_.mainThread),
+      isRecognitionAvailable_(canRecognize(services_)),
       resultQueue_(std::make_shared<SerialQueue>(std::string(kResultQueueLabel))),
       results_(stationName_) {}
 
-SongRecognizer::~SongRecognizer() {
-  if (loopTask_) {
-    loopTask_->cancel();
-  }
-}
+// The pump's worker cancels and joins it (or, destroyed on the pump's own thread, lets it end).
+SongRecognizer::~SongRecognizer() = default;
 
 void SongRecognizer::startBatchPump() {
   if (isPumpRequested_) {
@@ -45,10 +51,8 @@ void SongRecognizer::startBatchPump() {
   }
   isPumpRequested_ = true;
   if (!isRecognitionAvailable_) {
-    const std::string reason =
-        services_.sessionFactory ? services_.sessionFactory->unavailableReason() : std::string("no recognition service");
     logForStation(stationName_, Level::warning, [&] {
-      return "recognition service unavailable, recognition disabled for this session: " + reason;
+      return "recognition service unavailable, recognition disabled for this session: " + unavailableReason(services_);
     });
     return;
   }
@@ -72,7 +76,9 @@ void SongRecognizer::arm(std::optional<int> budget, std::optional<std::string> e
       return;
     }
     const std::uint64_t generation = ++shared_.windowGeneration;
-    oldSession = std::exchange(shared_.streamingSession, services_.sessionFactory->makeSession(sessionHandlers(generation)));
+    std::shared_ptr<platform::RecognitionSession> session =
+        services_.sessionFactory->makeSession(sessionHandlers(generation));
+    oldSession = std::exchange(shared_.streamingSession, std::move(session));
     shared_.remainingBatchBudget = budget;
     shared_.capture.beginCapture();
   }

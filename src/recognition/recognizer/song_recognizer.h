@@ -18,7 +18,6 @@
 // to the window's session; the session's reports pass the match and miss filters on the
 // result queue, and a confirmed song reaches onRecognized on the main thread.
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -71,6 +70,15 @@ class SongRecognizer final : public std::enable_shared_from_this<SongRecognizer>
   static std::shared_ptr<SongRecognizer> create(std::string stationName, RecognizedCallback onRecognized,
                                                 SongRecognizerServices services);
   ~SongRecognizer();
+
+  // Only create() can make the key: the recogniser lives in a shared_ptr, which its pump
+  // and result queue hold weakly.
+  class CreationKey {
+    friend class SongRecognizer;
+    CreationKey() = default;
+  };
+  SongRecognizer(CreationKey, std::string stationName, RecognizedCallback onRecognized,
+                 SongRecognizerServices services);
 
   SongRecognizer(const SongRecognizer&) = delete;
   SongRecognizer& operator=(const SongRecognizer&) = delete;
@@ -136,8 +144,6 @@ class SongRecognizer final : public std::enable_shared_from_this<SongRecognizer>
     std::shared_ptr<PumpSleeper> sleeper;
   };
   enum class PumpState { running, stopped, gone };
-
-  SongRecognizer(std::string stationName, RecognizedCallback onRecognized, SongRecognizerServices services);
 
   // Window bookkeeping, `lock_` held: closes the open window and returns its session.
   std::shared_ptr<platform::RecognitionSession> closeWindowLocked();

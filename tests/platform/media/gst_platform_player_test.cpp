@@ -92,15 +92,17 @@ protected:
     }
 
     ManualMainThread mainThread;
+    // Read by the server's generators: declared before the server, so they outlive it.
+    std::string audio;
+    std::atomic<bool> endStream{false};
     test::LoopbackServer server;
     Recorder recorder;
 };
 
 TEST_F(GstPlatformPlayerTest, PlaysALiveStreamAndPausesWhenItEnds)
 {
-    const std::string audio = asText(test::encodeToneFixture("mp3", 2.0));
+    audio = asText(test::encodeToneFixture("mp3", 2.0));
     ASSERT_FALSE(audio.empty());
-    std::atomic<bool> endStream{false};
     server.route("/live.mp3", test::Response::stream([&](test::Writer& writer) {
         for (;;) {
             for (std::size_t offset = 0; offset < audio.size(); offset += 4096) {
@@ -154,7 +156,7 @@ TEST_F(GstPlatformPlayerTest, AnUnusableAudioSinkFailsTheItemAtOnce)
 
 TEST_F(GstPlatformPlayerTest, TitleAndArtistTagsBecomeTimedMetadata)
 {
-    const std::string audio = asText(test::encodeToneFixture("mp3", 2.0));
+    audio = asText(test::encodeToneFixture("mp3", 2.0));
     const std::string tag =
         id3v2Tag({{"TIT2", "Tag Song"}, {"TPE1", "Tag Artist"}, {"TCON", "Jazz"}, {"TPUB", "Station Inc"}});
     server.route("/tagged.mp3", test::Response::closeDelimited(tag + audio, "audio/mpeg"));

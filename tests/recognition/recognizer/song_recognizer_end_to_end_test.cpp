@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -124,15 +123,23 @@ TEST(SongRecognizerEndToEnd, ScriptedServiceConfirmsASongHeardThroughTheProxy) {
     DrainingPlayer player(proxy.server->localURL());
     ASSERT_TRUE(player.isConnected());
     auto captured = [&] { return recognizer->captureSnapshot().captureBuffer().size(); };
+    auto handledReports = [&] {
+      std::size_t count = 0;
+      for (const std::string& message : log.shazamMessages()) {
+        count += message.starts_with("station=Loopback FM raw streaming match ") ? 1 : 0;
+      }
+      return count;
+    };
 
     ASSERT_TRUE(test::waitUntil([&] { return recognizer->captureSnapshot().fileExtension() == "mp3"; }));
     ASSERT_TRUE(sleeper->tick());  // the pump notices the format and starts its ticks
     ASSERT_TRUE(test::waitUntil([&] { return captured() >= kBatchBytes; }));
     ASSERT_TRUE(sleeper->tick());
-    ASSERT_TRUE(test::waitUntil([&] {
-      return log.count("station=Loopback FM held match The Testers - Loopback Song confirmations=1/2 "
-                       "reason=newCandidate") == 1;
-    }));
+    // Every buffer gets a report; all of this batch's must be handled before the clock moves.
+    ASSERT_TRUE(test::waitUntil([&] { return handledReports() == factory->feeds().size(); }));
+    EXPECT_EQ(log.count("station=Loopback FM held match The Testers - Loopback Song confirmations=1/2 "
+                        "reason=newCandidate"),
+              1u);
 
     clock.advance(6s);
     batchIndex = 1;
@@ -158,12 +165,7 @@ TEST(SongRecognizerEndToEnd, ScriptedServiceConfirmsASongHeardThroughTheProxy) {
 
   proxy.server.reset();
   // Let the pump finish so the recogniser ends on this thread.
-  const bool ended = test::waitUntil([&] { return recognizer.use_count() == 1; });
-  if (!ended) {
-    std::fprintf(stderr, "DEBUG use_count=%ld sleeping=%d decodes=%zu\n", recognizer.use_count(), (int)sleeper->waitUntilSleeping(), factory->feeds().size());
-    for (auto& m : log.shazamMessages()) std::fprintf(stderr, "DEBUG %s\n", m.c_str());
-  }
-  ASSERT_TRUE(ended);
+  ASSERT_TRUE(test::waitUntil([&] { return recognizer.use_count() == 1; }));
 }
 
 }  // namespace
