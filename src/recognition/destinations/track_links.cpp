@@ -5,6 +5,7 @@
 
 #include "library/played_track.h"
 #include "net/percent_encoding.h"
+#include "text/case.h"
 #include "text/code_points.h"
 #include "text/trim.h"
 
@@ -17,13 +18,6 @@ constexpr std::string_view kSpotifyWebBase = "https://open.spotify.com";
 
 // The hosts whose links the Music app claims; the iTunes Store hosts stay on the web.
 constexpr std::array<std::string_view, 2> kMusicAppHosts = {"music.apple.com", "geo.music.apple.com"};
-
-std::string asciiLowercased(std::string_view text) {
-  std::string lowered(text);
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return lowered;
-}
 
 std::optional<std::string> nonEmptyTrimmed(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
@@ -98,7 +92,7 @@ std::optional<std::string> percentEncodedSearchText(std::string_view text) {
 
 std::optional<net::Url> musicAppURL(const net::Url& url) {
   if (url.schemeLowercased() != "https" || url.isIPv6Host()) return std::nullopt;
-  const std::string host = asciiLowercased(url.host());
+  const std::string host = text::lowercased(url.host());
   if (std::find(kMusicAppHosts.begin(), kMusicAppHosts.end(), host) == kMusicAppHosts.end()) return std::nullopt;
   return url.withScheme("music");
 }

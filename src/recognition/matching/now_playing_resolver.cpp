@@ -100,9 +100,13 @@ std::vector<std::string> NowPlayingResolver::identityNames() const {
 
 bool NowPlayingResolver::isStationIdent(std::string_view title) const {
   // Equal to a name, or starting with one unless " - " makes it "Station - Show".
+  // Composed first, so that a decomposed "e" + accent equals a precomposed "é" and a
+  // name ending in "e" is no prefix of one.
+  const std::string composedTitle = text::nfc(title);
   const std::vector<std::string> names = identityNames();
-  return std::any_of(names.begin(), names.end(),
-                     [title](const std::string& name) { return stationNamesMatch(title, name); });
+  return std::any_of(names.begin(), names.end(), [&composedTitle](const std::string& name) {
+    return stationNamesMatch(composedTitle, text::nfc(name));
+  });
 }
 
 std::optional<NowPlayingResolver::Effect> NowPlayingResolver::clearTitle() {

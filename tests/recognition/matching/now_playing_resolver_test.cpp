@@ -157,12 +157,26 @@ TEST(NowPlayingResolver, StreamNameCountsAsAStationName) {
   EXPECT_EQ(resolver.stationTitle("R1 Live - Evening Show", 10)->recognition, Command::listenContinuously);
 }
 
+struct IdentRow {
+  std::string title;
+  bool isIdent;
+};
+
+// An ident is shown as a station song without announced title and sets no boundary.
+void expectIdent(NowPlayingResolver& resolver, const std::string& title, bool isIdent) {
+  const std::optional<Effect> result = resolver.stationTitle(title, 5);
+  if (isIdent) {
+    EXPECT_EFFECT(result, effect(identSong(title), Change::newSong));
+    EXPECT_FALSE(resolver.boundaryAt());
+    EXPECT_FALSE(resolver.lastAnnouncedTitle());
+  } else {
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->song, stationSong(title));
+  }
+}
+
 TEST(NowPlayingResolver, StationIdentRule) {
-  struct Row {
-    std::string title;
-    bool isIdent;
-  };
-  const std::vector<Row> rows = {
+  const std::vector<IdentRow> rows = {
       {"Radio Eins", true},
       {"RADIO EINS!", true},
       {"radioeins", true},
@@ -179,19 +193,28 @@ TEST(NowPlayingResolver, StationIdentRule) {
       {"R1 Live - News", false},
       {"Artist - Title", false},
   };
-  for (const Row& row : rows) {
+  for (const IdentRow& row : rows) {
     SCOPED_TRACE(row.title);
     NowPlayingResolver resolver("Radio Eins", reliable);
     resolver.setStreamName("R1 Live");
-    const std::optional<Effect> result = resolver.stationTitle(row.title, 5);
-    if (row.isIdent) {
-      EXPECT_EFFECT(result, effect(identSong(row.title), Change::newSong));
-      EXPECT_FALSE(resolver.boundaryAt());
-      EXPECT_FALSE(resolver.lastAnnouncedTitle());
-    } else {
-      ASSERT_TRUE(result);
-      EXPECT_EQ(result->song, stationSong(row.title));
-    }
+    expectIdent(resolver, row.title, row.isIdent);
+  }
+}
+
+TEST(NowPlayingResolver, StationIdentComparesCharactersNotCodeUnits) {
+  // A decomposed accent is the same character as the precomposed one, and a name that
+  // ends in its base letter is no prefix of it.
+  const std::vector<IdentRow> rows = {
+      {"Cafe\u0301 Nuit", true},
+      {"CAFE\u0301 NUIT \u2013 Jazz", true},
+      {"Cafe\u0301 Jazz", false},
+      {"Caf\u00e9 Jazz", false},
+  };
+  for (const IdentRow& row : rows) {
+    SCOPED_TRACE(row.title);
+    NowPlayingResolver resolver("Caf\u00e9 Nuit", reliable);
+    resolver.setStreamName("Cafe");
+    expectIdent(resolver, row.title, row.isIdent);
   }
 }
 
