@@ -68,7 +68,10 @@ void StreamAudioTap::processChunks() {
       constexpr std::uint8_t lineEnd[] = {'\r', '\n'};
       const auto found = std::search(begin, pending_.end(), std::begin(lineEnd), std::end(lineEnd));
       const auto lineLength = static_cast<std::size_t>(found - begin);
-      if (lineLength > maxChunkSizeLineBytes) {
+      // Without a line end yet, a last CR may be the start of one: allow for it, so that
+      // where the reads happen to cut the stream never decides whether a line is too long.
+      const bool mayEndWithCR = found == pending_.end() && lineLength > 0 && pending_.back() == '\r';
+      if (lineLength > maxChunkSizeLineBytes + (mayEndWithCR ? 1 : 0)) {
         isFinished_ = true;
         break;
       }

@@ -86,10 +86,16 @@ TEST(StreamAudioTap, AnOverlongSizeLineEndsTheTap) {
   tap.feed(asBytes("\r\n3\r\nabc\r\n"));
   EXPECT_EQ(collected.calls, 0U);
 
-  Collected longest;
-  StreamAudioTap accepted(true, 1, collectInto(longest));
-  accepted.feed(asBytes(std::string(StreamAudioTap::maxChunkSizeLineBytes - 1, '0') + "3\r\nabc\r\n"));
-  EXPECT_EQ(longest.audio, "abc");
+  // The longest line is accepted wherever the reads cut it, also between its CR and LF.
+  const std::string longestLine = std::string(StreamAudioTap::maxChunkSizeLineBytes - 1, '0') + "3\r\nabc\r\n";
+  for (const std::size_t cut : {longestLine.size(), StreamAudioTap::maxChunkSizeLineBytes,
+                                StreamAudioTap::maxChunkSizeLineBytes + 1}) {
+    Collected longest;
+    StreamAudioTap accepted(true, 1, collectInto(longest));
+    accepted.feed(asBytes(std::string_view(longestLine).substr(0, cut)));
+    accepted.feed(asBytes(std::string_view(longestLine).substr(cut)));
+    EXPECT_EQ(longest.audio, "abc") << "cut " << cut;
+  }
 }
 
 TEST(StreamAudioTap, DecodesChunkedIcyAtEveryCut) {

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -39,6 +40,12 @@ std::string rawExchange(const StreamProxyServer& server, const std::string& byte
   return client.readToEnd();
 }
 
+// Input (a queued connection, bytes or the end of the stream) within the deadline.
+bool waitForInput(int fd) {
+  pollfd entry{fd, POLLIN, 0};
+  return ::poll(&entry, 1, static_cast<int>(testing::kClientDeadline.count())) == 1;
+}
+
 // A listening socket nobody accepts on: the kernel completes TCP connections into its
 // queue, so a client connects, then waits forever for a TLS or HTTP answer. With
 // `fillQueue`, one connection fills the queue first and further connects hang.
@@ -57,8 +64,12 @@ class SilentListener {
     if (fillQueue) filler_ = std::make_unique<PlayerClient>(port_);
   }
   int port() const { return port_; }
-  // The next queued connection; reading it tells whether its client has gone.
-  test::UniqueFd acceptOne() const { return test::UniqueFd(::accept(fd_.get(), nullptr, nullptr)); }
+  // The next queued connection (invalid when none arrives in time); reading it tells
+  // whether its client has gone.
+  test::UniqueFd acceptOne() const {
+    if (!waitForInput(fd_.get())) return test::UniqueFd();
+    return test::UniqueFd(::accept(fd_.get(), nullptr, nullptr));
+  }
 
  private:
   test::UniqueFd fd_;
@@ -80,6 +91,7 @@ bool isUpperCaseUuid(const std::string& text) {
 bool peerHasClosed(int fd) {
   char buffer[4096];
   while (true) {
+    if (!waitForInput(fd)) return false;
     const ssize_t received = ::recv(fd, buffer, sizeof buffer, 0);
     if (received <= 0) return true;  // EOF, or reset
   }
@@ -173,15 +185,20 @@ TEST(StreamProxyServer, StopEndsBlockedConnectsHandshakesAndHeadReads) {
     ASSERT_TRUE(server);
     PlayerClient player(*server->localURL().port());
     ASSERT_TRUE(player.send(requestText("GET", server->localURL().requestTarget())));
+    test::UniqueFd proxied;
+    if (!c.fillQueue) {
+      // Connected, and the ClientHello or the request head sent: the proxy now waits.
+      proxied = upstream.acceptOne();
+      ASSERT_TRUE(proxied.isValid());
+      ASSERT_TRUE(waitForInput(proxied.get()));
+    }
     EXPECT_FALSE(player.waitForClose(200ms));  // still waiting upstream
 
     server->stop();
     server->stop();
     EXPECT_TRUE(player.waitForClose());
     EXPECT_EQ(player.received(), "");
-    if (!c.fillQueue) {
-      const test::UniqueFd proxied = upstream.acceptOne();
-      ASSERT_TRUE(proxied.isValid());
+    if (proxied.isValid()) {
       EXPECT_TRUE(peerHasClosed(proxied.get()));
     }
     server.reset();  // joins every thread the stop woke
