@@ -79,15 +79,19 @@ void ModelContext::insert(const std::shared_ptr<PersistentModel>& model) {
   }
 }
 
+void ModelContext::removeUnsaved(PersistentModel& model) {
+  registered_.erase(model.id_);
+  model.context_ = nullptr;
+  model.state_ = PersistentModel::State::detached;
+  model.insertionOrder_ = 0;
+}
+
 void ModelContext::deleteModel(const std::shared_ptr<PersistentModel>& model) {
   if (!model || model->context_ != this) return;
   switch (model->state_) {
     case PersistentModel::State::inserted:
       pending_.erase(model.get());
-      registered_.erase(model->id_);
-      model->context_ = nullptr;
-      model->state_ = PersistentModel::State::detached;
-      model->insertionOrder_ = 0;
+      removeUnsaved(*model);
       break;
     case PersistentModel::State::persisted:
       model->state_ = PersistentModel::State::deleted;
@@ -211,10 +215,7 @@ void ModelContext::rollback() {
   for (const auto& [key, model] : pending) {
     switch (model->state_) {
       case PersistentModel::State::inserted:
-        registered_.erase(model->id_);
-        model->context_ = nullptr;
-        model->state_ = PersistentModel::State::detached;
-        model->insertionOrder_ = 0;
+        removeUnsaved(*model);
         break;
       case PersistentModel::State::persisted:
       case PersistentModel::State::deleted:

@@ -106,6 +106,8 @@ class ModelContext {
                                                std::vector<Notice>& notices);
   std::shared_ptr<PersistentModel> registered(const PersistentIdentifier& id) const;
   std::vector<std::shared_ptr<PersistentModel>> registeredModels() const;
+  // An inserted record that never reached the store leaves the context.
+  void removeUnsaved(PersistentModel& model);
   void nullifyReferencesTo(const PersistentIdentifier& id);
   void notePending(PersistentModel& model);
   void forget(const PersistentIdentifier& id);

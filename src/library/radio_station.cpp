@@ -277,11 +277,7 @@ void RadioStation::applyDirectoryDetails(const RadioBrowserStation& record, Stor
 
 bool RadioStation::matches(const RadioBrowserStation& record) const {
   if (const auto uuid = directoryStationUUID(); uuid && *uuid == record.stationUUID) return true;
-  std::vector<std::string> stationKeys;
-  if (const auto url = streamURL()) stationKeys.push_back(RadioBrowserStationGroup::normalizedStreamKey(*url));
-  if (const auto url = urlFromOptionalText(directoryResolvedURLString())) {
-    stationKeys.push_back(RadioBrowserStationGroup::normalizedStreamKey(*url));
-  }
+  const std::vector<std::string> stationKeys = streamAddressKeys(*this);
   if (stationKeys.empty()) return false;
   for (const net::Url* url : {&record.streamURL, &record.resolvedURL}) {
     const std::string key = RadioBrowserStationGroup::normalizedStreamKey(*url);

@@ -157,7 +157,7 @@ class RadioStation final : public PersistentModel {
                                                 const std::vector<std::shared_ptr<RadioStation>>& stations,
                                                 StoreDate refreshedAt, const WallClock& clock = WallClock::system());
 
-  // --- Duplicate merge (after a cloud import; it lives in duplicate_station_merge.cpp) ---
+  // --- Duplicate merge: one station synced from several devices ---
   // Merges stations that are one station into the oldest of them (merge order below):
   // the same directory UUID, or a shared stream-address key. Moves the history, takes
   // over newer learned metadata and directory details, deletes the duplicates and saves.

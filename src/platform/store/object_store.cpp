@@ -82,7 +82,10 @@ StoreResult<std::shared_ptr<ObjectStore>> ObjectStore::openInMemory(StoreSchema 
   if (!isValidMemoryName(name)) {
     return StoreError{StoreErrorCode::openFailed, 0, "The in-memory store name is not valid."};
   }
-  Location location{"file:tovalune-" + name + "?mode=memory&cache=shared",
+  // The memdb VFS shares a database whose name starts with "/" among the connections of
+  // this process and locks it like a file, so a context that meets another's write waits
+  // out the busy time-out. A shared-cache database would fail it at once (SQLITE_LOCKED).
+  Location location{"file:/tovalune-" + name + "?vfs=memdb",
                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, std::nullopt};
   return open(std::move(location), std::move(schema));
 }

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "platform/store/store_connection.h"
 #include "platform/store/toy_schema.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace tovalune::platform {
 namespace {
@@ -136,6 +139,40 @@ TEST(ObjectStore, InMemoryStoreIsSharedByItsConnectionsAndEndsWithThem) {
   ASSERT_TRUE(fresh.ok());
   auto connection = (*fresh)->openConnection();
   EXPECT_EQ(*connection->countRows(*(*fresh)->schema().entity("Owner"), std::nullopt), 0);
+}
+
+TEST(ObjectStore, InMemoryReaderWaitsOutAnotherConnectionsWrite) {
+  auto store = ObjectStore::openInMemory(toySchema());
+  ASSERT_TRUE(store.ok()) << store.error().message;
+  const EntitySchema& owner = *(*store)->schema().entity("Owner");
+  auto writer = (*store)->openConnection();
+  auto reader = (*store)->openConnection();
+  ASSERT_TRUE(writer.ok() && reader.ok());
+  // In place of the busy time-out: waits as it would, and tells the test that the
+  // reader met the lock. The cap only ends a failing run.
+  std::atomic<bool> metLock{false};
+  sqlite3_busy_handler(
+      reader->sqlite().handle(),
+      [](void* flag, int attempts) -> int {
+        static_cast<std::atomic<bool>*>(flag)->store(true);
+        sqlite3_sleep(1);
+        return attempts < 20'000 ? 1 : 0;
+      },
+      &metLock);
+
+  auto transaction = writer->beginWrite();
+  ASSERT_TRUE(transaction.ok());
+  ASSERT_TRUE(writer->insertRow(owner, "A", std::vector<StoreValue>{std::string("Ann")}).ok());
+  std::optional<StoreResult<std::int64_t>> counted;
+  std::thread background([&] { counted.emplace(reader->countRows(owner, std::nullopt)); });
+  const bool waited = tovalune::test::waitUntil([&] { return metLock.load(); });
+  EXPECT_TRUE(transaction->commit().ok());
+  background.join();
+
+  EXPECT_TRUE(waited);
+  ASSERT_TRUE(counted.has_value());
+  ASSERT_TRUE(counted->ok()) << counted->error().message;
+  EXPECT_EQ(**counted, 1);
 }
 
 TEST(ObjectStore, RefusesMalformedSchemasAndNames) {
