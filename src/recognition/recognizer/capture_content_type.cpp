@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "playback/stream/stream_text.h"
+
 namespace tovalune::recognition {
 namespace {
 
@@ -51,17 +53,6 @@ std::optional<std::string_view> firstPiece(std::string_view text) {
   return std::nullopt;
 }
 
-// Media types are ASCII; no other letter can lower-case into one of the table's.
-std::string asciiLowercased(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return lowered;
-}
-
 }  // namespace
 
 std::optional<std::string> captureFileExtension(std::optional<std::string_view> contentType) {
@@ -72,7 +63,8 @@ std::optional<std::string> captureFileExtension(std::optional<std::string_view> 
   if (!piece) {
     return std::nullopt;
   }
-  const std::string mediaType = asciiLowercased(trimSpacesAndTabs(*piece));
+  // Media types are ASCII; no other letter can lower-case into one of the table's.
+  const std::string mediaType = stream::asciiLowercased(trimSpacesAndTabs(*piece));
   for (const auto& [type, extension] : kExtensionsByMediaType) {
     if (mediaType == type) {
       return std::string(extension);
