@@ -21,9 +21,9 @@ inline constexpr std::string_view kFavoriteActionIdentifier = "io.quorvane.Sorre
 
 // One response, as read from the notification and what was attached to it.
 struct PendingNotificationAction {
-    std::string identifier;
-    std::optional<std::string> trackIdentifier;
-    std::optional<std::string> recordingFilename;
+    std::string identifier{};
+    std::optional<std::string> trackIdentifier{};
+    std::optional<std::string> recordingFilename{};
     bool isRecordingNotification = false;
 
     friend bool operator==(const PendingNotificationAction&, const PendingNotificationAction&) = default;
@@ -34,9 +34,9 @@ struct NotificationRoute {
 
     Kind kind = Kind::none;
     // revealRecording: the file name (always one plain file name).
-    std::string recordingFilename;
+    std::string recordingFilename{};
     // showPlaybackHistory, openTrack, addTrackToFavorites.
-    std::optional<std::string> trackIdentifier;
+    std::optional<std::string> trackIdentifier{};
     // openTrack.
     StatusBarCommands::TrackDestination destination = StatusBarCommands::TrackDestination::appleMusic;
 

@@ -7,7 +7,6 @@
 #include <QUuid>
 
 #include <optional>
-#include <utility>
 
 #include "platform/store/persistent_identifier.h"
 
@@ -27,11 +26,7 @@ public:
     using QObject::QObject;
 
     const std::optional<FocusRequest>& focusRequest() const { return focusRequest_; }
-    void setFocusRequest(std::optional<FocusRequest> request)
-    {
-        focusRequest_ = std::move(request);
-        Q_EMIT focusRequestChanged();
-    }
+    void setFocusRequest(std::optional<FocusRequest> request);
 
 Q_SIGNALS:
     void focusRequestChanged();

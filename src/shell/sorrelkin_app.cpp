@@ -16,19 +16,18 @@
 #include "library/radio_station.h"
 #include "library/relaunch_wait.h"
 #include "platform/appearance/portal_appearance.h"
-#include "platform/cloud/local_cloud_key_value_store.h"
+#include "platform/cloud/cloud_key_value_store.h"
 #include "platform/desktop/freedesktop_notification_actions.h"
 #include "platform/desktop/system_tray_status_item.h"
 #include "platform/desktop/termination_signals.h"
 #include "platform/logsink/log_sink.h"
 #include "platform/media/gst_audio_batch_decoder.h"
-#include "platform/media/gst_platform_player.h"
 #include "platform/mpris/mpris_now_playing_center.h"
 #include "platform/process/running_instances.h"
 #include "platform/recognition/unavailable_recognition_service.h"
 #include "platform/settings/user_defaults.h"
 #include "playback/player/radio_player.h"
-#include "playback/player/song_recognizer_playback.h"
+#include "playback/player/radio_player_services.h"
 #include "recognition/artwork/station_logo_loader.h"
 #include "recognition/artwork/track_artwork_loader.h"
 #include "recognition/nowplaying/shared_loader_artwork_sources.h"
@@ -49,11 +48,7 @@ std::unique_ptr<RadioPlayer> makeRadioPlayer(MainThread& mainThread)
     recognition.sessionFactory = platform::makeSystemRecognitionSessionFactory();
     recognition.decoder = std::make_shared<platform::GstAudioBatchDecoder>();
     recognition.mainThread = &mainThread;
-
-    RadioPlayer::Services services;
-    services.makePlatformPlayer = platform::GstPlatformPlayer::factory(mainThread);
-    services.makeRecognizer = songRecognizerFactory(std::move(recognition));
-    return std::make_unique<RadioPlayer>(mainThread, std::move(services));
+    return std::make_unique<RadioPlayer>(mainThread, systemRadioPlayerServices(mainThread, std::move(recognition)));
 }
 
 } // namespace
@@ -82,7 +77,7 @@ SorrelkinApp::SorrelkinApp(QApplication& application)
         cloudSync.setModelContainer(modelContainer_);
         RadioStation::mergeDuplicates(modelContainer_->mainContext());
         cloudSync.setSettingsSync(ListenerSettingsSync::make(
-            true, std::make_shared<platform::LocalCloudKeyValueStore>(), standardDefaults_, *mainThread_,
+            true, platform::makeSystemCloudKeyValueStore(), standardDefaults_, *mainThread_,
             &SorrelkinApp::requestPermissionForRemoteEnable));
     }
 
@@ -129,7 +124,8 @@ void SorrelkinApp::applicationWillFinishLaunching()
         });
 }
 
-std::unique_ptr<StatusBarController> SorrelkinApp::makeStatusBarController(std::shared_ptr<OnboardingState> onboardingState)
+std::unique_ptr<StatusBarController>
+SorrelkinApp::makeStatusBarController(std::shared_ptr<OnboardingState> onboardingState)
 {
     nowPlayingCenter_ = std::make_unique<platform::MprisNowPlayingCenter>(
         QDBusConnection::sessionBus(), platform::MprisNowPlayingCenter::Options{}, MonotonicClock::system());

@@ -27,7 +27,6 @@ StatusBarController::StatusBarController(std::shared_ptr<ModelContainer> modelCo
       menu_(std::make_unique<QMenu>()),
       playbackHistoryNavigation_(std::make_unique<PlaybackHistoryNavigation>())
 {
-    const QPointer<StatusBarController> weakSelf(this);
     nowPlayingPublisher_ = std::make_unique<recognition::NowPlayingPublisher>(
         [&player = player_] { return player.nowPlayingInput(); }, std::string(kAppName),
         recognition::NowPlayingPublisher::Services{services.nowPlayingCenter, services.artworkSources, mainThread_,
@@ -78,8 +77,9 @@ void StatusBarController::configureNowPlaying()
             return weakSelf ? weakSelf->fallbackStationLogoURL() : std::nullopt;
         },
         .colorScheme = [weakSelf] {
-            const bool dark = weakSelf && weakSelf->appearance_ && weakSelf->appearance_() == platform::Appearance::dark;
-            return dark ? ColorScheme::dark : ColorScheme::light;
+            const bool dark =
+                weakSelf && weakSelf->appearance_ && weakSelf->appearance_() == platform::Appearance::dark;
+            return dark ? recognition::ColorScheme::dark : recognition::ColorScheme::light;
         },
     });
     nowPlayingPublisher_->update();
@@ -149,8 +149,11 @@ void StatusBarController::refreshStatusItem()
 
 std::optional<net::Url> StatusBarController::fallbackStationLogoURL() const
 {
-    const std::optional<platform::PersistentIdentifier> id =
-        player_.currentStationID() ? player_.currentStationID() : player_.lastStationID();
+    // A station that failed before it started is no longer current, and the last station is
+    // still the one before it; the wanted station is the one shown then.
+    std::optional<platform::PersistentIdentifier> id = player_.currentStationID();
+    if (!id)
+        id = desiredPlaybackStationID_ ? desiredPlaybackStationID_ : player_.lastStationID();
     if (!id)
         return std::nullopt;
     for (const auto& station : stations()) {

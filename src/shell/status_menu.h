@@ -40,16 +40,16 @@ struct StatusMenuItem {
 
     Kind kind = Kind::action;
     // As shown; station names are not escaped here.
-    std::string title;
+    std::string title{};
     // None: choosing the item does nothing.
-    std::optional<StatusMenuCommand> command;
+    std::optional<StatusMenuCommand> command{};
     // The station a selectStation item stands for.
-    std::optional<platform::PersistentIdentifier> station;
+    std::optional<platform::PersistentIdentifier> station{};
     bool isEnabled = true;
     // Shown with a check mark (the current station).
     bool isChecked = false;
     // A portable key sequence ("Ctrl+Q"); empty for none.
-    std::string shortcut;
+    std::string shortcut{};
     // Shown in place of the item before it while the Alt key is held.
     bool isAlternate = false;
 

@@ -9,6 +9,7 @@
 #include "shell/status_menu.h"
 
 class QMenu;
+class QString;
 
 namespace tovalune {
 

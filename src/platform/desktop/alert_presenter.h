@@ -12,11 +12,11 @@ namespace tovalune::platform {
 
 struct WarningAlert {
     // The alert's main text.
-    std::string title;
+    std::string title{};
     // The explanation below it.
-    std::string message;
+    std::string message{};
     // In order; the first is the default. At least one.
-    std::vector<std::string> buttons;
+    std::vector<std::string> buttons{};
 
     friend bool operator==(const WarningAlert&, const WarningAlert&) = default;
 };

@@ -10,7 +10,8 @@ namespace tovalune::platform {
 
 FreedesktopNotificationActions::FreedesktopNotificationActions(QDBusConnection connection,
                                                                PostedNotifications& posted,
-                                                               ResponseHandler onResponse, QObject* parent)
+                                                               ResponseHandler onResponse,
+                                                               const QString& serviceName, QObject* parent)
     : QObject(parent), connection_(std::move(connection)), posted_(posted), onResponse_(std::move(onResponse))
 {
     const QString path = QString::fromLatin1(kPath);
@@ -21,7 +22,7 @@ FreedesktopNotificationActions::FreedesktopNotificationActions(QDBusConnection c
     connection_.connect(QString(), path, interface, QStringLiteral("NotificationClosed"), this,
                         SLOT(notificationClosed(uint, uint, QDBusMessage)));
 
-    watcher_ = new QDBusServiceWatcher(QString::fromLatin1(kService), connection_,
+    watcher_ = new QDBusServiceWatcher(serviceName, connection_,
                                        QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
@@ -32,7 +33,7 @@ FreedesktopNotificationActions::FreedesktopNotificationActions(QDBusConnection c
     QDBusMessage lookUp = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
-    lookUp << QString::fromLatin1(kService);
+    lookUp << serviceName;
     auto* call = new QDBusPendingCallWatcher(connection_.asyncCall(lookUp), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
         ownerLookupFinished(*finished);

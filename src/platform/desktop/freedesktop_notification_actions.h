@@ -32,9 +32,12 @@ public:
     using ResponseHandler = std::function<void(NotificationResponse)>;
 
     // `posted` must outlive this object. The service's owner is looked up without blocking;
-    // until the answer arrives no action is accepted.
+    // until the answer arrives no action is accepted. `serviceName` is for tests that run a
+    // server of their own.
     FreedesktopNotificationActions(QDBusConnection connection, PostedNotifications& posted,
-                                   ResponseHandler onResponse, QObject* parent = nullptr);
+                                   ResponseHandler onResponse,
+                                   const QString& serviceName = QString::fromLatin1(kService),
+                                   QObject* parent = nullptr);
     ~FreedesktopNotificationActions() override;
 
     // The unique bus name of the server; empty when there is none or it is not known yet.

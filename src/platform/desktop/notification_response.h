@@ -15,17 +15,17 @@ inline constexpr std::string_view kDefaultNotificationActionIdentifier = "defaul
 
 struct NotificationUserInfo {
     // The history entry of a song notification (its notification identifier).
-    std::optional<std::string> trackIdentifier;
+    std::optional<std::string> trackIdentifier{};
     // The saved file of a recording notification: one plain file name, never a path.
-    std::optional<std::string> recordingFilename;
+    std::optional<std::string> recordingFilename{};
     bool isRecordingNotification = false;
 
     friend bool operator==(const NotificationUserInfo&, const NotificationUserInfo&) = default;
 };
 
 struct NotificationResponse {
-    std::string actionIdentifier;
-    NotificationUserInfo userInfo;
+    std::string actionIdentifier{};
+    NotificationUserInfo userInfo{};
 
     friend bool operator==(const NotificationResponse&, const NotificationResponse&) = default;
 };

@@ -19,9 +19,9 @@ struct StatusItemImage {
     // Empty: the program's own icon. Otherwise a symbol such as "pause.fill" or
     // "record.circle.fill"; the item shows the desktop's closest icon, or the program's own
     // icon when the desktop has none.
-    std::string symbolName;
+    std::string symbolName{};
     // What the image means, for assistive technology.
-    std::string accessibilityDescription;
+    std::string accessibilityDescription{};
 
     friend bool operator==(const StatusItemImage&, const StatusItemImage&) = default;
 };

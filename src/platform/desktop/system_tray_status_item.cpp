@@ -1,8 +1,10 @@
 #include "platform/desktop/system_tray_status_item.h"
 
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QRect>
+#include <QScreen>
 #include <QTextDocument>
 
 #include <array>
@@ -74,13 +76,24 @@ void SystemTrayStatusItem::setImage(const StatusItemImage& image)
 
 void SystemTrayStatusItem::popUpMenu(QMenu& menu)
 {
-    // The click that asks for the menu was just made on the icon, so the pointer marks the
-    // spot; a host that reports the icon elsewhere (keyboard activation) gets its centre.
-    QPoint position = QCursor::pos();
-    const QRect geometry = tray_->geometry();
-    if (geometry.isValid() && !geometry.contains(position))
-        position = geometry.center();
-    menu.popup(position);
+    const QRect icon = tray_->geometry();
+    const QScreen* screen = icon.isValid() ? QGuiApplication::screenAt(icon.center()) : nullptr;
+    if (screen == nullptr) {
+        // The host does not say where the icon is; the click that asked for the menu was
+        // just made on it.
+        menu.popup(QCursor::pos());
+        return;
+    }
+    // Next to the icon, on the side of the screen's middle, leaving the icon in sight; Qt
+    // keeps the menu on the screen.
+    const bool opensDownwards = icon.center().y() < screen->geometry().center().y();
+    const int top = opensDownwards ? icon.bottom() + 1 : icon.top() - menu.sizeHint().height();
+    menu.popup(QPoint(icon.left(), top));
+}
+
+QRect SystemTrayStatusItem::geometry() const
+{
+    return tray_->geometry();
 }
 
 QString SystemTrayStatusItem::themeIconName(const std::string& symbolName)

@@ -8,6 +8,7 @@
 
 #include <QIcon>
 #include <QObject>
+#include <QRect>
 #include <QSystemTrayIcon>
 
 namespace tovalune::platform {
@@ -25,6 +26,9 @@ public:
     void setToolTip(const std::string& text) override;
     void setImage(const StatusItemImage& image) override;
     void popUpMenu(QMenu& menu) override;
+
+    // Where the tray host shows the item on the screen; empty while no host shows it.
+    QRect geometry() const;
 
     // The desktop icon-theme name standing for a symbol; empty when there is none.
     static QString themeIconName(const std::string& symbolName);

@@ -1,0 +1,1 @@
+#include "shell/station_player.h"

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+
+#include <unistd.h>
+
+#include <optional>
+#include <vector>
+
+#include "platform/desktop/freedesktop_notification_actions.h"
+#include "support/qt_gui_application.h"
+#include "support/wait_until.h"
+
+namespace tovalune::platform {
+namespace {
+
+using test::pumpQtEvents;
+using test::waitUntil;
+
+// A second connection to the session bus, standing in for a notification server or an intruder.
+class BusPeer {
+public:
+    explicit BusPeer(const QString& name)
+        : name_(name), connection_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name))
+    {
+    }
+    ~BusPeer() { QDBusConnection::disconnectFromBus(name_); }
+
+    QDBusConnection& connection() { return connection_; }
+
+    // Sends the signal, then waits for a round trip to the bus, so the bus has routed it.
+    void emitSignal(const QString& member, const QList<QVariant>& arguments)
+    {
+        QDBusMessage message =
+            QDBusMessage::createSignal(QString::fromLatin1(FreedesktopNotificationActions::kPath),
+                                       QString::fromLatin1(FreedesktopNotificationActions::kInterface), member);
+        message.setArguments(arguments);
+        ASSERT_TRUE(connection_.send(message));
+        connection_.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus"));
+    }
+    void actionInvoked(uint id, const QString& key) { emitSignal(QStringLiteral("ActionInvoked"), {id, key}); }
+    void closed(uint id) { emitSignal(QStringLiteral("NotificationClosed"), {id, 2u}); }
+
+private:
+    QString name_;
+    QDBusConnection connection_;
+};
+
+class FreedesktopNotificationActionsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::QtGuiApplication::start(); }
+
+    void SetUp() override
+    {
+        if (!QDBusConnection::sessionBus().isConnected())
+            GTEST_SKIP() << "no session bus";
+        ASSERT_TRUE(server.connection().registerService(serviceName));
+        actions.emplace(QDBusConnection::sessionBus(), posted,
+                        [this](NotificationResponse response) { responses.push_back(std::move(response)); },
+                        serviceName);
+        ASSERT_TRUE(waitUntil(pumpQtEvents,
+                              [this] { return actions->serviceOwner() == server.connection().baseService(); }));
+    }
+
+    // Settles delivery with one response that must arrive, then returns what arrived before it.
+    std::vector<NotificationResponse> responsesBefore(uint markerID)
+    {
+        server.actionInvoked(markerID, QStringLiteral("marker"));
+        EXPECT_TRUE(waitUntil(pumpQtEvents,
+                              [&] { return !responses.empty() && responses.back().actionIdentifier == "marker"; }));
+        std::vector<NotificationResponse> before(responses.begin(), responses.end() - (responses.empty() ? 0 : 1));
+        responses.clear();
+        return before;
+    }
+
+    // Tests in other processes may share the bus: each test has a service name of its own.
+    const QString serviceName = QStringLiteral("io.quorvane.Sorrelkin.test.Notifications.p%1").arg(::getpid());
+    BusPeer server{QStringLiteral("fake-notification-server")};
+    BusPeer intruder{QStringLiteral("intruder")};
+    PostedNotifications posted;
+    std::vector<NotificationResponse> responses;
+    std::optional<FreedesktopNotificationActions> actions;
+};
+
+TEST_F(FreedesktopNotificationActionsTest, HandsOnActionsOfTheServerForOurNotifications)
+{
+    posted.remember(11, {.trackIdentifier = "entry-11"});
+    posted.remember(99, {});
+
+    server.actionInvoked(11, QStringLiteral("default"));
+    intruder.actionInvoked(11, QStringLiteral("io.quorvane.Sorrelkin.notification.favorite"));
+    server.actionInvoked(12, QStringLiteral("default"));
+
+    const auto arrived = responsesBefore(99);
+    ASSERT_EQ(arrived.size(), 1u);
+    EXPECT_EQ(arrived[0], (NotificationResponse{"default", {.trackIdentifier = "entry-11"}}));
+}
+
+TEST_F(FreedesktopNotificationActionsTest, ClosedNotificationsAndAGoneServerAreForgotten)
+{
+    posted.remember(1, {});
+    posted.remember(2, {});
+    posted.remember(99, {});
+
+    intruder.closed(1);
+    server.closed(2);
+    server.actionInvoked(1, QStringLiteral("default"));
+    server.actionInvoked(2, QStringLiteral("default"));
+    const auto arrived = responsesBefore(99);
+    ASSERT_EQ(arrived.size(), 1u) << "only the intruder's close was ignored";
+    EXPECT_EQ(posted.count(), 2u);
+
+    ASSERT_TRUE(server.connection().unregisterService(serviceName));
+    ASSERT_TRUE(waitUntil(pumpQtEvents, [this] { return actions->serviceOwner().isEmpty(); }));
+    EXPECT_EQ(posted.count(), 0u);
+}
+
+} // namespace
+} // namespace tovalune::platform

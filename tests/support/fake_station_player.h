@@ -1,0 +1,103 @@
+#pragma once
+
+// A StationPlayer driven by hand. play() and stop() are recorded and move the state the way
+// the radio player does (connecting to the station, failed for an address that is not http or
+// https, stopped); a test sets any other state and the player announces it as the radio
+// player would.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "library/radio_station.h"
+#include "shell/station_player.h"
+
+namespace tovalune::test {
+
+class FakeStationPlayer final : public StationPlayer {
+public:
+    struct Call {
+        enum class Kind { play, stop };
+        Kind kind;
+        std::optional<platform::PersistentIdentifier> station;
+
+        friend bool operator==(const Call&, const Call&) = default;
+    };
+
+    static Call playCall(const RadioStation& station) { return Call{Call::Kind::play, station.persistentModelID()}; }
+    static Call stopCall() { return Call{Call::Kind::stop, std::nullopt}; }
+
+    void play(const RadioStation& station) override
+    {
+        calls.push_back(playCall(station));
+        if (!station.hasPlayableStreamURL()) {
+            setState(PlaybackStatus::failed(station.name(), "Invalid stream URL"), std::nullopt, false);
+            return;
+        }
+        lastStationID_ = station.persistentModelID();
+        setState(PlaybackStatus::connecting(station.name()), station.persistentModelID(), false);
+    }
+    void stop() override
+    {
+        calls.push_back(stopCall());
+        title_.reset();
+        setState(PlaybackStatus::stopped(), std::nullopt, false);
+    }
+
+    bool isPlaying() const override { return isPlaying_; }
+    bool isPlayingStation(const RadioStation& station) const override
+    {
+        return isPlaying_ && currentStationID_ == station.persistentModelID();
+    }
+    const PlaybackStatus& playbackStatus() const override { return status_; }
+    std::optional<platform::PersistentIdentifier> currentStationID() const override { return currentStationID_; }
+    std::optional<platform::PersistentIdentifier> lastStationID() const override { return lastStationID_; }
+    std::optional<std::string> currentTrackTitle() const override { return title_; }
+    BroadcastRecordingState recordingState() const override { return recordingState_; }
+    BroadcastRecordingAvailability recordingAvailability() const override { return availability_; }
+    recognition::NowPlayingInput nowPlayingInput() const override
+    {
+        recognition::NowPlayingInput input;
+        input.playbackStatus = status_;
+        input.currentTrackTitle = title_;
+        return input;
+    }
+
+    // ---- Driving the fake ----
+    // Audio plays for `station` (also its last station).
+    void startPlaying(const RadioStation& station)
+    {
+        lastStationID_ = station.persistentModelID();
+        setState(PlaybackStatus::playing(station.name()), station.persistentModelID(), true);
+    }
+    void setState(PlaybackStatus status, std::optional<platform::PersistentIdentifier> stationID, bool isPlaying)
+    {
+        isPlaying_ = isPlaying;
+        status_ = std::move(status);
+        Q_EMIT playbackStatusChanged();
+        currentStationID_ = std::move(stationID);
+        Q_EMIT currentStationIDChanged();
+    }
+    void setLastStationID(std::optional<platform::PersistentIdentifier> id) { lastStationID_ = std::move(id); }
+    void setTrackTitle(std::optional<std::string> title) { title_ = std::move(title); }
+    void setRecordingState(BroadcastRecordingState state)
+    {
+        recordingState_ = std::move(state);
+        Q_EMIT recorderChanged();
+    }
+    void publishTrackUpdate(const TrackTitleUpdate& update) { Q_EMIT trackTitleUpdated(update); }
+
+    std::vector<Call> calls;
+
+private:
+    PlaybackStatus status_;
+    std::optional<platform::PersistentIdentifier> currentStationID_;
+    std::optional<platform::PersistentIdentifier> lastStationID_;
+    std::optional<std::string> title_;
+    bool isPlaying_ = false;
+    BroadcastRecordingState recordingState_;
+    BroadcastRecordingAvailability availability_;
+};
+
+} // namespace tovalune::test
