@@ -117,8 +117,12 @@ void MprisNowPlayingCenter::setNowPlayingInfo(std::optional<NowPlayingInfo> info
     metadata.title = std::move(info->title);
     metadata.artist = std::move(info->artist);
     metadata.album = std::move(info->albumTitle);
+    // Fully encoded: the cache fallback may lie under a home folder with spaces or non-ASCII
+    // letters, which a URI must carry percent-encoded.
     if (shownArtworkFile_)
-        metadata.artUrl = QUrl::fromLocalFile(QString::fromStdString(shownArtworkFile_->string())).toString().toStdString();
+        metadata.artUrl = QUrl::fromLocalFile(QString::fromStdString(shownArtworkFile_->string()))
+                              .toString(QUrl::FullyEncoded)
+                              .toStdString();
     current_.metadata = std::move(metadata);
     scheduleAnnouncement();
 }

@@ -236,6 +236,24 @@ TEST_F(MprisProperties, ArtworkIsAPrivatePngFileReplacedByANewName)
     EXPECT_FALSE(std::filesystem::exists(folderPath));
 }
 
+TEST_F(MprisProperties, ArtworkUrlIsPercentEncoded)
+{
+    platform::MprisNowPlayingCenter::Options options;
+    options.artworkParent = artworkParent.path() / "Caché Folder";
+    center.reset();
+    center = std::make_unique<platform::MprisNowPlayingCenter>(QDBusConnection::sessionBus(), options, clock);
+    service = center->busName();
+
+    NowPlayingInfo info = item("Blue in Green");
+    info.artwork = artwork(Qt::red);
+    center->setNowPlayingInfo(info);
+    const QString artUrl = metadata().value("mpris:artUrl").toString();
+    EXPECT_FALSE(artUrl.contains(QLatin1Char(' '))) << artUrl.toStdString();
+    EXPECT_TRUE(artUrl.contains(QLatin1String("Cach%C3%A9%20Folder"))) << artUrl.toStdString();
+    const std::filesystem::path file = QUrl(artUrl, QUrl::StrictMode).toLocalFile().toStdString();
+    EXPECT_TRUE(std::filesystem::exists(file));
+}
+
 TEST_F(MprisProperties, ArtworkThatCannotBeWrittenIsLeftOut)
 {
     platform::MprisNowPlayingCenter::Options options;
