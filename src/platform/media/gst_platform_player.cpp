@@ -1,7 +1,10 @@
 #include "platform/media/gst_platform_player.h"
 
 #include <cstdlib>
+#include <cstdio>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <variant>
 
@@ -62,22 +65,29 @@ std::string audioSinkDescription()
 }
 
 // Owns the playbin and the serial queue on which its state changes run. Every job
-// holds the element, and the destructor queues the last one, so the element is
-// always set to NULL and released on the queue, never on the main thread.
+// holds the element, and the teardown holds it last, so the element is always set to
+// NULL and released off the main thread.
 class GstPlatformPlayer::Pipeline {
 public:
     explicit Pipeline(gst::ElementPtr playbin)
         : element_(std::make_shared<PipelineElement>(std::move(playbin)))
-        , queue_(std::make_shared<SerialQueue>(kPipelineQueueLabel))
+        , queue_(std::make_unique<SerialQueue>(kPipelineQueueLabel))
     {
     }
 
     ~Pipeline()
     {
-        SerialQueue& queue = *queue_;
-        // The job also holds the queue: it is the queue's last reference, so the
-        // queue ends itself after the teardown instead of making this thread wait.
-        queue.async([element = std::move(element_), queue = std::move(queue_)]() mutable { element.reset(); });
+        // A thread of its own finishes the queued state changes, then takes the
+        // pipeline to NULL; nothing here waits for either.
+        auto teardown = [element = std::move(element_), queue = std::move(queue_)]() mutable {
+            queue.reset();  // runs what is still queued, then ends the queue's thread
+            element.reset();
+        };
+        try {
+            std::thread(std::move(teardown)).detach();
+        } catch (const std::system_error&) {
+            // No thread to be had: the teardown runs here, as the captures go.
+        }
     }
 
     Pipeline(const Pipeline&) = delete;
@@ -87,12 +97,13 @@ public:
 
     void requestState(PipelineState state)
     {
-        queue_->async([element = element_, state] { gst_element_set_state(element->element.get(), gstState(state)); });
+        fprintf(stderr, "DBG %p request %d\n", (void*)element_.get(), int(state));
+        queue_->async([element = element_, state] { auto r = gst_element_set_state(element->element.get(), gstState(state)); fprintf(stderr, "DBG %p set %d -> %d\n", (void*)element.get(), int(state), int(r)); });
     }
 
 private:
     std::shared_ptr<PipelineElement> element_;
-    std::shared_ptr<SerialQueue> queue_;
+    std::unique_ptr<SerialQueue> queue_;
 };
 
 // Main-thread state: the tracker and the observers.
@@ -122,8 +133,10 @@ struct GstPlatformPlayer::Core {
             [this](const auto& value) {
                 using Value = std::decay_t<decltype(value)>;
                 if constexpr (std::is_same_v<Value, PipelineBuffering>) {
+                    if (value.percent == 100 || value.percent < 3) fprintf(stderr, "DBG %p buffering %d\n", (void*)pipeline.get(), value.percent);
                     apply(tracker.buffering(value.percent));
                 } else if constexpr (std::is_same_v<Value, PipelineStateChange>) {
+                    fprintf(stderr, "DBG %p state %d\n", (void*)pipeline.get(), int(value.state));
                     apply(tracker.pipelineStateChanged(value.state));
                 } else if constexpr (std::is_same_v<Value, PipelineAsyncDone>) {
                     apply(tracker.asyncDone());
@@ -171,6 +184,9 @@ public:
 private:
     static GstBusSyncReply onMessage(GstBus*, GstMessage* message, gpointer data)
     {
+        // A sync handler that drops a message owns it: each message holds a reference
+        // to its source, so one not released here keeps the whole pipeline alive.
+        const gst::MessagePtr dropped(message);
         static_cast<std::shared_ptr<BusRelay>*>(data)->get()->relay(message);
         return GST_BUS_DROP;
     }
@@ -233,7 +249,7 @@ GstPlatformPlayer::~GstPlatformPlayer()
 {
     if (relay_)
         relay_->detach();
-    // Dropping the core queues the pipeline's teardown on its own queue.
+    // Dropping the core hands the pipeline to its teardown thread.
 }
 
 PlatformPlayerFactory GstPlatformPlayer::factory(MainThread& mainThread)

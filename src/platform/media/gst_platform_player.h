@@ -6,9 +6,9 @@
 // Bus messages are copied on the streaming threads into plain values and handed to
 // the main thread through MainThread; there a PipelinePlaybackTracker turns them into
 // statuses and events. State changes of the pipeline run on the player's own serial
-// queue, never on the main thread; so does the teardown to NULL when the player goes,
-// which the destructor only queues (stop the source feeding it first, so the teardown
-// does not wait on a network read).
+// queue, never on the main thread; the teardown to NULL when the player goes runs on a
+// thread of its own that the destructor does not wait for (stop the source feeding the
+// pipeline first, so the teardown does not wait on a network read).
 
 #include <memory>
 #include <string>

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
+#include <string_view>
 
 #include "concurrency/manual_main_thread.h"
 #include "platform/media/gst_platform_player.h"
@@ -72,9 +74,43 @@ public:
     std::vector<TimedMetadataGroup> metadata;
 };
 
+// The playbins alive now, as GStreamer's leaks tracer counts them; none when the tracer
+// is not active (GStreamer was initialised before the suite could ask for it).
+std::optional<int> livePlaybins()
+{
+    std::optional<int> count;
+    GList* tracers = gst_tracing_get_active_tracers();
+    for (GList* entry = tracers; entry != nullptr; entry = entry->next) {
+        auto* tracer = static_cast<GstTracer*>(entry->data);
+        if (std::string_view(G_OBJECT_TYPE_NAME(tracer)) != "GstLeaksTracer")
+            continue;
+        GstStructure* live = nullptr;
+        g_signal_emit_by_name(tracer, "get-live-objects", &live);
+        count = 0;
+        if (live != nullptr) {
+            const GValue* objects = gst_structure_get_value(live, "live-objects-list");
+            for (guint index = 0; objects != nullptr && index < gst_value_list_get_size(objects); ++index) {
+                const GstStructure* object = gst_value_get_structure(gst_value_list_get_value(objects, index));
+                const GValue* value = gst_structure_get_value(object, "object");
+                if (value != nullptr && G_VALUE_HOLDS_OBJECT(value) &&
+                    std::string_view(G_OBJECT_TYPE_NAME(g_value_get_object(value))) == "GstPlayBin")
+                    ++*count;
+            }
+            gst_structure_free(live);
+        }
+    }
+    g_list_free_full(tracers, gst_object_unref);
+    return count;
+}
+
 class GstPlatformPlayerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { gst_init(nullptr, nullptr); }
+    static void SetUpTestSuite()
+    {
+        // Lets a test see whether released players leave their pipelines behind.
+        g_setenv("GST_TRACERS", "leaks(filters=GstPlayBin)", FALSE);
+        gst_init(nullptr, nullptr);
+    }
 
     std::unique_ptr<GstPlatformPlayer> makePlayer(const std::string& url, const std::string& sink = "fakesink")
     {
@@ -130,6 +166,26 @@ TEST_F(GstPlatformPlayerTest, PlaysALiveStreamAndPausesWhenItEnds)
     EXPECT_FALSE(recorder.saw("item:failed"));
     for (const auto& event : recorder.events)
         EXPECT_FALSE(event.starts_with("failedToPlayToEnd")) << event;
+}
+
+TEST_F(GstPlatformPlayerTest, AReleasedPlayerLeavesNoPipelineBehind)
+{
+    const auto before = livePlaybins();
+    if (!before)
+        GTEST_SKIP() << "GStreamer's leaks tracer is not active in this process";
+    audio = asText(test::encodeToneFixture("mp3", 2.0));
+    server.route("/short.mp3", test::Response::closeDelimited(audio, "audio/mpeg"));
+    {
+        auto player = makePlayer(server.url("/short.mp3"));
+        auto subscription = player->observe(recorder.observer());
+        player->play();
+        ASSERT_TRUE(waitFor([&] { return recorder.saw("item:readyToPlay"); }));
+        EXPECT_EQ(livePlaybins(), *before + 1);
+    }
+    {
+        auto neverPlayed = makePlayer(server.url("/short.mp3"));
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return livePlaybins() == before; }, kDeadline)) << *livePlaybins();
 }
 
 TEST_F(GstPlatformPlayerTest, AMissingStreamFailsTheItem)

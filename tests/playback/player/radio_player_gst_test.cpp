@@ -81,6 +81,9 @@ protected:
     }
 
     ManualMainThread mainThread;
+    // Read by the server's generators: declared before the server, so they outlive it.
+    std::string audio;
+    std::atomic<bool> endStream{false};
     LoopbackServer server;
     std::unique_ptr<RadioPlayer> player;
     std::vector<PlaybackStatus> statuses;
@@ -88,7 +91,7 @@ protected:
 
 TEST_F(RadioPlayerEndToEnd, IcyStationPlaysAndPublishesItsTitle)
 {
-    const std::string audio = asText(encodeToneFixture("mp3", 2.0));
+    audio = asText(encodeToneFixture("mp3", 2.0));
     ASSERT_FALSE(audio.empty());
     auto options = IcyStreamOptions::withTitles(audio, 8192, {"Icy Artist - Icy Song"});
     options.icyName = "Icy FM";
@@ -133,8 +136,7 @@ TEST_F(RadioPlayerEndToEnd, HlsStationPublishesItsTimedMetadataTitle)
 
 TEST_F(RadioPlayerEndToEnd, AnUpstreamThatEndsShowsAsPaused)
 {
-    const std::string audio = asText(encodeToneFixture("mp3", 2.0));
-    std::atomic<bool> endStream{false};
+    audio = asText(encodeToneFixture("mp3", 2.0));
     server.route("/live", Response::stream([&](Writer& writer) {
         for (;;) {
             for (std::size_t offset = 0; offset < audio.size(); offset += 4096) {
