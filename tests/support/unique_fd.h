@@ -1,44 +1,11 @@
 #pragma once
 
-// Owning file descriptor for the loopback servers: closes on destruction, moves, never copies.
+// The loopback servers own their sockets with the same descriptor type as the proxy.
 
-#include <unistd.h>
-
-#include <utility>
+#include "playback/stream/unique_fd.h"
 
 namespace tovalune::test {
 
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() { reset(); }
+using UniqueFd = stream::UniqueFd;
 
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept
-    {
-        if (this != &other) {
-            reset(std::exchange(other.fd_, -1));
-        }
-        return *this;
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    int get() const { return fd_; }
-    bool isValid() const { return fd_ >= 0; }
-    explicit operator bool() const { return isValid(); }
-
-    void reset(int fd = -1)
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
-
-} // namespace tovalune::test
+}  // namespace tovalune::test

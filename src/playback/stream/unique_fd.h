@@ -25,6 +25,7 @@ class UniqueFd {
 
   int get() const { return fd_; }
   bool isValid() const { return fd_ >= 0; }
+  explicit operator bool() const { return isValid(); }
 
   void reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);
