@@ -1,7 +1,6 @@
 #include "platform/media/gst_platform_player.h"
 
 #include <cstdlib>
-#include <cstdio>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -97,8 +96,7 @@ public:
 
     void requestState(PipelineState state)
     {
-        fprintf(stderr, "DBG %p request %d\n", (void*)element_.get(), int(state));
-        queue_->async([element = element_, state] { auto r = gst_element_set_state(element->element.get(), gstState(state)); fprintf(stderr, "DBG %p set %d -> %d\n", (void*)element.get(), int(state), int(r)); });
+        queue_->async([element = element_, state] { gst_element_set_state(element->element.get(), gstState(state)); });
     }
 
 private:
@@ -133,10 +131,8 @@ struct GstPlatformPlayer::Core {
             [this](const auto& value) {
                 using Value = std::decay_t<decltype(value)>;
                 if constexpr (std::is_same_v<Value, PipelineBuffering>) {
-                    if (value.percent == 100 || value.percent < 3) fprintf(stderr, "DBG %p buffering %d\n", (void*)pipeline.get(), value.percent);
                     apply(tracker.buffering(value.percent));
                 } else if constexpr (std::is_same_v<Value, PipelineStateChange>) {
-                    fprintf(stderr, "DBG %p state %d\n", (void*)pipeline.get(), int(value.state));
                     apply(tracker.pipelineStateChanged(value.state));
                 } else if constexpr (std::is_same_v<Value, PipelineAsyncDone>) {
                     apply(tracker.asyncDone());

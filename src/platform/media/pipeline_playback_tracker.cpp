@@ -15,8 +15,6 @@ PipelinePlaybackTracker::Output PipelinePlaybackTracker::play()
 {
     Output output;
     wantsToPlay_ = true;
-    if (!hasEnded_ && !hasFailed_)
-        output.requestedState = isBuffering_ ? PipelineState::paused : PipelineState::playing;
     return settle(output);
 }
 
@@ -24,8 +22,6 @@ PipelinePlaybackTracker::Output PipelinePlaybackTracker::pause()
 {
     Output output;
     wantsToPlay_ = false;
-    if (!hasEnded_ && !hasFailed_)
-        output.requestedState = PipelineState::paused;
     return settle(output);
 }
 
@@ -35,16 +31,9 @@ PipelinePlaybackTracker::Output PipelinePlaybackTracker::buffering(int percent)
     if (hasEnded_ || hasFailed_)
         return output;
     const bool nowBuffering = percent < kFullBufferPercent;
-    if (nowBuffering && !isBuffering_) {
-        isBuffering_ = true;
-        if (wantsToPlay_)
-            output.requestedState = PipelineState::paused;
-        output.stalled = timeControlStatus_ == TimeControlStatus::playing;
-    } else if (!nowBuffering && isBuffering_) {
-        isBuffering_ = false;
-        if (wantsToPlay_)
-            output.requestedState = PipelineState::playing;
-    }
+    if (nowBuffering && !isBuffering_)
+        output.stalled = wantsToPlay_ && timeControlStatus_ == TimeControlStatus::playing;
+    isBuffering_ = nowBuffering;
     return settle(output);
 }
 
@@ -53,13 +42,14 @@ PipelinePlaybackTracker::Output PipelinePlaybackTracker::pipelineStateChanged(Pi
     pipelineState_ = state;
     Output output;
     if (state == PipelineState::paused || state == PipelineState::playing)
-        output = becomeReady();
+        becomeReady(output);
     return settle(output);
 }
 
 PipelinePlaybackTracker::Output PipelinePlaybackTracker::asyncDone()
 {
-    Output output = becomeReady();
+    Output output;
+    becomeReady(output);
     return settle(output);
 }
 
@@ -88,25 +78,33 @@ PipelinePlaybackTracker::Output PipelinePlaybackTracker::endOfStream()
     return settle(output);
 }
 
-PipelinePlaybackTracker::Output PipelinePlaybackTracker::becomeReady()
+void PipelinePlaybackTracker::becomeReady(Output& output)
 {
-    Output output;
     if (itemStatus_ == PlayerItemStatus::unknown && !hasFailed_) {
         itemStatus_ = PlayerItemStatus::readyToPlay;
         output.itemStatus = itemStatus_;
     }
-    return output;
 }
 
 PipelinePlaybackTracker::Output& PipelinePlaybackTracker::settle(Output& output)
 {
+    // A failed or ended pipeline is left as it is; the player tears it down.
+    if (!hasFailed_ && !hasEnded_) {
+        const bool mayPlay = wantsToPlay_ && itemStatus_ == PlayerItemStatus::readyToPlay && !isBuffering_;
+        const PipelineState wanted = mayPlay ? PipelineState::playing : PipelineState::paused;
+        if ((wantsToPlay_ || lastRequested_) && lastRequested_ != wanted) {
+            lastRequested_ = wanted;
+            output.requestedState = wanted;
+        }
+    }
+
     TimeControlStatus status = TimeControlStatus::waitingToPlay;
-    if (!wantsToPlay_ || hasEnded_ || hasFailed_)
+    if (hasFailed_)
+        status = timeControlStatus_;  // a failure is reported as such, not as a pause
+    else if (!wantsToPlay_ || hasEnded_)
         status = TimeControlStatus::paused;
     else if (pipelineState_ == PipelineState::playing && !isBuffering_)
         status = TimeControlStatus::playing;
-    if (hasFailed_)
-        status = timeControlStatus_;  // a failure is reported as such, not as a pause
     if (status != timeControlStatus_) {
         timeControlStatus_ = status;
         output.timeControlStatus = status;

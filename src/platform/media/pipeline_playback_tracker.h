@@ -5,11 +5,16 @@
 // player's statuses and events, and into the state the pipeline should be set to.
 // A plain value: no GStreamer, no threads.
 //
-//   buffering below 100 %  -> the pipeline pauses; waiting to play (a stall when it played)
-//   buffering at 100 %     -> the pipeline plays again
+//   play                   -> the pipeline prerolls in PAUSED first
 //   first preroll          -> the item is ready to play
+//   ready, buffer full     -> the pipeline plays
+//   buffering below 100 %  -> the pipeline pauses; waiting to play (a stall when it played)
 //   error before ready     -> the item failed; after ready -> failed to play to the end
 //   end of stream          -> paused
+//
+// The pipeline is asked to play only once it has prerolled: asking a pipeline that is
+// still finishing an asynchronous change towards PLAYING to pause can leave it waiting
+// for a change that never completes.
 
 #include <optional>
 #include <string>
@@ -49,8 +54,8 @@ public:
     const std::optional<std::string>& itemErrorDescription() const { return itemError_; }
 
 private:
-    Output becomeReady();
-    // Fills in the time-control status when it changed.
+    void becomeReady(Output& output);
+    // Fills in the state to request and the time-control status, when they changed.
     Output& settle(Output& output);
 
     bool wantsToPlay_ = false;
@@ -58,6 +63,7 @@ private:
     bool hasEnded_ = false;
     bool hasFailed_ = false;
     PipelineState pipelineState_ = PipelineState::null;
+    std::optional<PipelineState> lastRequested_;
     TimeControlStatus timeControlStatus_ = TimeControlStatus::paused;
     PlayerItemStatus itemStatus_ = PlayerItemStatus::unknown;
     std::optional<std::string> itemError_;

@@ -4,8 +4,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <optional>
-#include <string_view>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "concurrency/manual_main_thread.h"
 #include "platform/media/gst_platform_player.h"
@@ -74,43 +75,25 @@ public:
     std::vector<TimedMetadataGroup> metadata;
 };
 
-// The playbins alive now, as GStreamer's leaks tracer counts them; none when the tracer
-// is not active (GStreamer was initialised before the suite could ask for it).
-std::optional<int> livePlaybins()
+// Threads whose name ends in "PlatformPlayer": the players' state-change queues, and
+// the threads GStreamer elements start from them (an HTTP source's session thread). A
+// pipeline that is never released keeps its session thread forever.
+int platformPlayerThreads()
 {
-    std::optional<int> count;
-    GList* tracers = gst_tracing_get_active_tracers();
-    for (GList* entry = tracers; entry != nullptr; entry = entry->next) {
-        auto* tracer = static_cast<GstTracer*>(entry->data);
-        if (std::string_view(G_OBJECT_TYPE_NAME(tracer)) != "GstLeaksTracer")
-            continue;
-        GstStructure* live = nullptr;
-        g_signal_emit_by_name(tracer, "get-live-objects", &live);
-        count = 0;
-        if (live != nullptr) {
-            const GValue* objects = gst_structure_get_value(live, "live-objects-list");
-            for (guint index = 0; objects != nullptr && index < gst_value_list_get_size(objects); ++index) {
-                const GstStructure* object = gst_value_get_structure(gst_value_list_get_value(objects, index));
-                const GValue* value = gst_structure_get_value(object, "object");
-                if (value != nullptr && G_VALUE_HOLDS_OBJECT(value) &&
-                    std::string_view(G_OBJECT_TYPE_NAME(g_value_get_object(value))) == "GstPlayBin")
-                    ++*count;
-            }
-            gst_structure_free(live);
-        }
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream file(task.path() / "comm");
+        std::string name;
+        std::getline(file, name);
+        if (name.ends_with("PlatformPlayer"))
+            ++count;
     }
-    g_list_free_full(tracers, gst_object_unref);
     return count;
 }
 
 class GstPlatformPlayerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        // Lets a test see whether released players leave their pipelines behind.
-        g_setenv("GST_TRACERS", "leaks(filters=GstPlayBin)", FALSE);
-        gst_init(nullptr, nullptr);
-    }
+    static void SetUpTestSuite() { gst_init(nullptr, nullptr); }
 
     std::unique_ptr<GstPlatformPlayer> makePlayer(const std::string& url, const std::string& sink = "fakesink")
     {
@@ -168,24 +151,22 @@ TEST_F(GstPlatformPlayerTest, PlaysALiveStreamAndPausesWhenItEnds)
         EXPECT_FALSE(event.starts_with("failedToPlayToEnd")) << event;
 }
 
-TEST_F(GstPlatformPlayerTest, AReleasedPlayerLeavesNoPipelineBehind)
+TEST_F(GstPlatformPlayerTest, ReleasedPlayersLeaveNoPipelineBehind)
 {
-    const auto before = livePlaybins();
-    if (!before)
-        GTEST_SKIP() << "GStreamer's leaks tracer is not active in this process";
+    // Earlier players of this process finish their teardown first.
+    ASSERT_TRUE(test::waitUntil([] { return platformPlayerThreads() == 0; }, kDeadline));
     audio = asText(test::encodeToneFixture("mp3", 2.0));
     server.route("/short.mp3", test::Response::closeDelimited(audio, "audio/mpeg"));
-    {
+    for (int round = 0; round < 3; ++round) {
+        Recorder events;
         auto player = makePlayer(server.url("/short.mp3"));
-        auto subscription = player->observe(recorder.observer());
+        auto subscription = player->observe(events.observer());
         player->play();
-        ASSERT_TRUE(waitFor([&] { return recorder.saw("item:readyToPlay"); }));
-        EXPECT_EQ(livePlaybins(), *before + 1);
+        ASSERT_TRUE(waitFor([&] { return events.saw("item:readyToPlay"); }));
     }
-    {
-        auto neverPlayed = makePlayer(server.url("/short.mp3"));
-    }
-    EXPECT_TRUE(test::waitUntil([&] { return livePlaybins() == before; }, kDeadline)) << *livePlaybins();
+    auto neverPlayed = makePlayer(server.url("/short.mp3"));
+    neverPlayed.reset();
+    EXPECT_TRUE(test::waitUntil([] { return platformPlayerThreads() == 0; }, kDeadline)) << platformPlayerThreads();
 }
 
 TEST_F(GstPlatformPlayerTest, AMissingStreamFailsTheItem)

@@ -7,26 +7,26 @@ namespace {
 
 using Output = PipelinePlaybackTracker::Output;
 
-TEST(PipelinePlaybackTracker, BuffersThenPlays)
+TEST(PipelinePlaybackTracker, PrerollsThenPlaysWhenTheBufferIsFull)
 {
     PipelinePlaybackTracker tracker;
     EXPECT_EQ(tracker.timeControlStatus(), TimeControlStatus::paused);
     EXPECT_EQ(tracker.itemStatus(), PlayerItemStatus::unknown);
 
+    // Play asks the pipeline to preroll first.
     Output output = tracker.play();
-    EXPECT_EQ(output.requestedState, PipelineState::playing);
+    EXPECT_EQ(output.requestedState, PipelineState::paused);
     EXPECT_EQ(output.timeControlStatus, TimeControlStatus::waitingToPlay);
 
-    // Below 100 %: the pipeline pauses to fill its buffer.
     output = tracker.buffering(0);
-    EXPECT_EQ(output.requestedState, PipelineState::paused);
+    EXPECT_FALSE(output.requestedState) << "already paused";
     EXPECT_FALSE(output.stalled);
     EXPECT_FALSE(output.timeControlStatus);
-    EXPECT_FALSE(tracker.buffering(40).requestedState);
 
-    // The first preroll makes the item ready.
+    // The first preroll makes the item ready; the buffer is not full yet.
     output = tracker.pipelineStateChanged(PipelineState::paused);
     EXPECT_EQ(output.itemStatus, PlayerItemStatus::readyToPlay);
+    EXPECT_FALSE(output.requestedState);
     EXPECT_FALSE(tracker.asyncDone().itemStatus);
 
     output = tracker.buffering(100);
@@ -34,6 +34,21 @@ TEST(PipelinePlaybackTracker, BuffersThenPlays)
     EXPECT_FALSE(output.timeControlStatus) << "playing only once the pipeline plays";
     output = tracker.pipelineStateChanged(PipelineState::playing);
     EXPECT_EQ(output.timeControlStatus, TimeControlStatus::playing);
+    EXPECT_FALSE(output.requestedState);
+}
+
+TEST(PipelinePlaybackTracker, PlaysAfterPrerollWhenNothingBuffers)
+{
+    PipelinePlaybackTracker full;
+    full.play();
+    EXPECT_FALSE(full.buffering(100).requestedState) << "not prerolled yet";
+    Output output = full.asyncDone();
+    EXPECT_EQ(output.itemStatus, PlayerItemStatus::readyToPlay);
+    EXPECT_EQ(output.requestedState, PipelineState::playing);
+
+    PipelinePlaybackTracker silent;
+    silent.play();
+    EXPECT_EQ(silent.pipelineStateChanged(PipelineState::paused).requestedState, PipelineState::playing);
 }
 
 TEST(PipelinePlaybackTracker, ADropAfterPlayingIsAStall)
@@ -62,8 +77,9 @@ TEST(PipelinePlaybackTracker, ADropAfterPlayingIsAStall)
     EXPECT_FALSE(output.requestedState);
     // Played again while the buffer fills: it waits, paused.
     output = tracker.play();
-    EXPECT_EQ(output.requestedState, PipelineState::paused);
+    EXPECT_FALSE(output.requestedState);
     EXPECT_EQ(output.timeControlStatus, TimeControlStatus::waitingToPlay);
+    EXPECT_EQ(tracker.buffering(100).requestedState, PipelineState::playing);
 }
 
 TEST(PipelinePlaybackTracker, ErrorsBeforeAndAfterReadiness)
@@ -75,7 +91,9 @@ TEST(PipelinePlaybackTracker, ErrorsBeforeAndAfterReadiness)
     EXPECT_FALSE(output.failureToPlayToEnd);
     EXPECT_EQ(early.itemErrorDescription(), "Not Found");
     EXPECT_FALSE(early.error("again").itemStatus) << "reported once";
-    EXPECT_FALSE(early.pipelineStateChanged(PipelineState::paused).itemStatus);
+    output = early.pipelineStateChanged(PipelineState::paused);
+    EXPECT_FALSE(output.itemStatus);
+    EXPECT_FALSE(output.requestedState);
 
     PipelinePlaybackTracker late;
     late.play();
