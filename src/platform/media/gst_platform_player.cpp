@@ -92,8 +92,6 @@ public:
     Pipeline(const Pipeline&) = delete;
     Pipeline& operator=(const Pipeline&) = delete;
 
-    GstElement* element() const { return element_->element.get(); }
-
     void requestState(PipelineState state)
     {
         queue_->async([element = element_, state] { gst_element_set_state(element->element.get(), gstState(state)); });
