@@ -4,7 +4,7 @@
 #include "library/log/app_log.h"
 #include "library/model_context.h"
 #include "library/played_track.h"
-#include "library/radio_browser_station_group.h"
+#include "library/stream_address_key.h"
 #include "library/radio_station.h"
 #include "library/url_text.h"
 #include "text/normalization.h"
@@ -39,9 +39,9 @@ bool isDuplicateOf(const RadioStation& station, const RadioStation& kept) {
 
 std::vector<std::string> RadioStation::streamAddressKeys(const RadioStation& station) {
   std::vector<std::string> keys;
-  if (const auto url = station.streamURL()) keys.push_back(RadioBrowserStationGroup::normalizedStreamKey(*url));
+  if (const auto url = station.streamURL()) keys.push_back(normalizedStreamKey(*url));
   if (const auto url = urlFromOptionalText(station.directoryResolvedURLString())) {
-    keys.push_back(RadioBrowserStationGroup::normalizedStreamKey(*url));
+    keys.push_back(normalizedStreamKey(*url));
   }
   return keys;
 }

@@ -4,7 +4,7 @@
 
 #include "library/model_context.h"
 #include "library/played_track.h"
-#include "library/radio_browser_station_group.h"
+#include "library/stream_address_key.h"
 #include "library/station_names.h"
 #include "library/url_text.h"
 #include "text/number_format.h"
@@ -280,7 +280,7 @@ bool RadioStation::matches(const RadioBrowserStation& record) const {
   const std::vector<std::string> stationKeys = streamAddressKeys(*this);
   if (stationKeys.empty()) return false;
   for (const net::Url* url : {&record.streamURL, &record.resolvedURL}) {
-    const std::string key = RadioBrowserStationGroup::normalizedStreamKey(*url);
+    const std::string key = normalizedStreamKey(*url);
     if (std::find(stationKeys.begin(), stationKeys.end(), key) != stationKeys.end()) return true;
   }
   return false;

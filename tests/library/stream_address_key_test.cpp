@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "library/radio_browser_station_group.h"
+#include "library/stream_address_key.h"
 
 namespace tovalune {
 namespace {
@@ -8,7 +8,7 @@ namespace {
 std::string keyOf(std::string_view text) {
   const auto url = net::Url::parse(text);
   EXPECT_TRUE(url.has_value()) << text;
-  return url ? RadioBrowserStationGroup::normalizedStreamKey(*url) : std::string();
+  return url ? normalizedStreamKey(*url) : std::string();
 }
 
 struct KeyCase {
@@ -80,11 +80,11 @@ TEST(NormalizedStreamKey, TrackingQueryItems) {
       {"quality", "High", false},
   };
   for (const auto& testCase : cases) {
-    EXPECT_EQ(RadioBrowserStationGroup::isTrackingQueryItem(net::QueryItem{testCase.name, testCase.value}),
+    EXPECT_EQ(isTrackingQueryItem(net::QueryItem{testCase.name, testCase.value}),
               testCase.dropped)
         << testCase.name << "=" << testCase.value.value_or("<none>");
   }
-  EXPECT_EQ(RadioBrowserStationGroup::trackingQueryItemNames().size(), 12U);
+  EXPECT_EQ(trackingQueryItemNames().size(), 12U);
 }
 
 }  // namespace

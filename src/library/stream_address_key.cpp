@@ -1,4 +1,4 @@
-#include "library/radio_browser_station_group.h"
+#include "library/stream_address_key.h"
 
 #include <charconv>
 #include <cstdint>
@@ -36,22 +36,22 @@ std::string fallbackKey(const net::Url& url) {
 
 }  // namespace
 
-const std::set<std::string, std::less<>>& RadioBrowserStationGroup::trackingQueryItemNames() {
+const std::set<std::string, std::less<>>& trackingQueryItemNames() {
   static const std::set<std::string, std::less<>> names{"client", "ref",   "referer", "referrer", "nocache", "cb",
                                                         "_",      "dist",  "tdsdk",   "pname",    "swm",     "csegid"};
   return names;
 }
 
-bool RadioBrowserStationGroup::isTrackingQueryItem(const net::QueryItem& item) {
+bool isTrackingQueryItem(const net::QueryItem& item) {
   if (!item.value || item.value->empty()) return true;
   const std::string name = text::lowercased(item.name);
-  if (trackingQueryItemNames().contains(name) || name.starts_with(kTrackingPrefix)) return true;
+  if (trackingQueryItemNames().contains(name) || name.starts_with(kTrackingQueryItemPrefix)) return true;
   if (name == "type" && text::lowercased(*item.value) == "http") return true;
   if (name == "id") return !isDecimalInteger(*item.value);
   return false;
 }
 
-std::string RadioBrowserStationGroup::normalizedStreamKey(const net::Url& url) {
+std::string normalizedStreamKey(const net::Url& url) {
   if (!url.hasAuthority()) return fallbackKey(url);
   std::string host = text::lowercased(url.decodedHost());
   if (host.empty()) return fallbackKey(url);
