@@ -3,7 +3,7 @@
 #include <QUuid>
 
 #include "platform/desktop/notification_response.h"
-#include "shell/playback_history_navigation.h"
+#include "history/playback_history_navigation.h"
 
 namespace tovalune {
 

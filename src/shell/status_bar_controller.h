@@ -31,7 +31,7 @@
 #include "recognition/nowplaying/now_playing_artwork_sources.h"
 #include "recognition/nowplaying/now_playing_publisher.h"
 #include "recording/broadcast_recording_state.h"
-#include "shell/playback_history_navigation.h"
+#include "history/playback_history_navigation.h"
 #include "shell/station_player.h"
 #include "shell/status_bar_commands.h"
 #include "shell/status_menu.h"

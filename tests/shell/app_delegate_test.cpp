@@ -8,7 +8,7 @@
 #include "library/played_track.h"
 #include "shell/app_delegate.h"
 #include "shell/onboarding_state.h"
-#include "shell/playback_history_navigation.h"
+#include "history/playback_history_navigation.h"
 #include "status_bar_fixture.h"
 
 namespace tovalune::test {
