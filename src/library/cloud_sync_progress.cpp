@@ -18,6 +18,36 @@ std::string_view cloudSyncStateName(CloudSyncState state) {
   return "unavailable";
 }
 
+std::string_view cloudAccountStatusName(std::optional<platform::CloudAccountStatus> status) {
+  using platform::CloudAccountStatus;
+  if (!status) return "queryFailed";
+  switch (*status) {
+    case CloudAccountStatus::couldNotDetermine:
+      return "couldNotDetermine";
+    case CloudAccountStatus::available:
+      return "available";
+    case CloudAccountStatus::restricted:
+      return "restricted";
+    case CloudAccountStatus::noAccount:
+      return "noAccount";
+    case CloudAccountStatus::temporarilyUnavailable:
+      return "temporarilyUnavailable";
+  }
+  return "unknown";
+}
+
+std::string_view cloudSyncEventTypeName(platform::CloudSyncEventType type) {
+  switch (type) {
+    case platform::CloudSyncEventType::setup:
+      return "setup";
+    case platform::CloudSyncEventType::importing:
+      return "import";
+    case platform::CloudSyncEventType::exporting:
+      return "export";
+  }
+  return "unknown";
+}
+
 std::string_view cloudSyncStatusText(CloudSyncState state) {
   switch (state) {
     case CloudSyncState::off:

@@ -15,6 +15,11 @@ enum class CloudSyncState { off, checking, syncing, notSignedIn, unavailable };
 
 // "off", "checking", "syncing", "notSignedIn", "unavailable" (for the log).
 std::string_view cloudSyncStateName(CloudSyncState state);
+// "available", "noAccount", "restricted", "temporarilyUnavailable", "couldNotDetermine",
+// "unknown" for a number not listed, "queryFailed" for none (for the log).
+std::string_view cloudAccountStatusName(std::optional<platform::CloudAccountStatus> status);
+// "setup", "import", "export" (for the log).
+std::string_view cloudSyncEventTypeName(platform::CloudSyncEventType type);
 // The one-line text the Settings window shows.
 std::string_view cloudSyncStatusText(CloudSyncState state);
 

@@ -8,7 +8,6 @@
 #include "library/log/app_log.h"
 #include "library/model_container.h"
 #include "library/radio_station.h"
-#include "text/number_format.h"
 
 namespace tovalune {
 namespace {
@@ -92,16 +91,14 @@ void CloudSyncStatus::refreshAccountStatus() {
 
 void CloudSyncStatus::applyAccountStatus(std::optional<platform::CloudAccountStatus> status) {
   publish(progress_.afterAccountStatus(status));
-  std::optional<std::int64_t> number;
-  if (status) number = static_cast<std::int64_t>(*status);
-  AppLog::Category::logAccountStatus(number, cloudSyncStateName(progress_.state));
+  AppLog::Category::logAccountStatus(cloudAccountStatusName(status), cloudSyncStateName(progress_.state));
 }
 
 void CloudSyncStatus::handle(const std::optional<platform::CloudSyncEvent>& event) {
   const auto outcome = progress_.afterEvent(event);
   if (outcome.failure) {
     AppLog::Category::general().log(AppLog::Level::error, [&] {
-      return "iCloud " + text::formatInteger(static_cast<std::int64_t>(event->type)) +
+      return "cloud " + std::string(cloudSyncEventTypeName(event->type)) +
              " failed: " + outcome.failure->localizedDescription;
     });
   }

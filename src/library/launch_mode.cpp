@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/cloud/cloud_sync_backend.h"
 #include "platform/process/process_arguments.h"
 #include "platform/settings/user_defaults.h"
 
@@ -26,7 +27,8 @@ bool isSyncPreferenceEnabled(const platform::UserDefaults& defaults) {
 }
 
 bool isSyncEnabledForLaunch(bool syncPreferenceEnabled, bool runsUnderTestRunner,
-                            std::span<const std::string> arguments) {
+                            std::span<const std::string> arguments, bool systemHasCloudSync) {
+  if (!systemHasCloudSync) return false;
   if (!syncPreferenceEnabled) return false;
   if (runsUnderTestRunner) return false;
   return !isUITestingLaunch(arguments);
@@ -38,7 +40,8 @@ LaunchMode LaunchMode::decide(Inputs inputs) {
   mode.isUITestingLaunch_ = tovalune::isUITestingLaunch(mode.arguments_);
   mode.seedsDemoLibrary_ = containsArgument(mode.arguments_, kUITestingDemoLibraryArgument);
   mode.isRelaunchedForSync_ = containsArgument(mode.arguments_, kRelaunchedForSyncArgument);
-  mode.isSyncEnabled_ = isSyncEnabledForLaunch(inputs.syncPreferenceEnabled, inputs.runsUnderTestRunner, mode.arguments_);
+  mode.isSyncEnabled_ = isSyncEnabledForLaunch(inputs.syncPreferenceEnabled, inputs.runsUnderTestRunner,
+                                              mode.arguments_, inputs.systemHasCloudSync);
   return mode;
 }
 
@@ -47,6 +50,7 @@ const LaunchMode& LaunchMode::thisLaunch(const platform::UserDefaults& standardD
       .arguments = platform::currentProcessArguments(),
       .runsUnderTestRunner = platform::environmentContains(kTestRunnerEnvironmentVariable),
       .syncPreferenceEnabled = isSyncPreferenceEnabled(standardDefaults),
+      .systemHasCloudSync = platform::systemHasCloudSync(),
   });
   return decided;
 }

@@ -36,10 +36,10 @@ bool isUITestingLaunch();
 // "iCloudSyncEnabled": absent, or present but not a Bool, means on.
 bool isSyncPreferenceEnabled(const platform::UserDefaults& defaults);
 
-// Off when the preference is off, when a test runner started the process, and in a
-// UI-testing launch; on otherwise.
+// Off when the system has no cloud service, when the preference is off, when a test runner
+// started the process, and in a UI-testing launch; on otherwise.
 bool isSyncEnabledForLaunch(bool syncPreferenceEnabled, bool runsUnderTestRunner,
-                            std::span<const std::string> arguments);
+                            std::span<const std::string> arguments, bool systemHasCloudSync = true);
 
 class LaunchMode {
  public:
@@ -48,13 +48,15 @@ class LaunchMode {
     std::vector<std::string> arguments;
     bool runsUnderTestRunner = false;
     bool syncPreferenceEnabled = true;
+    // Without a cloud service nothing ever arrives from another device, so sync is off.
+    bool systemHasCloudSync = true;
   };
 
   static LaunchMode decide(Inputs inputs);
 
   // The decision of this process, made at the first call (thread-safe) from the
-  // process's arguments and environment and the setting in `standardDefaults` at that
-  // moment. Later calls return the same decision: turning sync on or off takes effect
+  // process's arguments and environment, whether this system has a cloud service, and the
+  // setting in `standardDefaults` at that moment. Later calls return the same decision: turning sync on or off takes effect
   // at the next launch.
   static const LaunchMode& thisLaunch(const platform::UserDefaults& standardDefaults);
 

@@ -154,10 +154,10 @@ TEST_F(CloudSyncStatusTest, LogsAccountStatusAndFailedEvents) {
   event(CloudSyncEvent{.type = kExport, .endDate = std::nullopt, .succeeded = false, .error = kNetwork});
   const auto entries = log_.entries();
   ASSERT_EQ(entries.size(), 3U);
-  EXPECT_EQ(entries[0].message, "iCloud account status=Optional(1) sync=syncing");
+  EXPECT_EQ(entries[0].message, "cloud account status=available sync=syncing");
   EXPECT_EQ(entries[0].type, platform::LogType::defaultType);
-  EXPECT_EQ(entries[1].message, "iCloud account status=nil sync=unavailable");
-  EXPECT_EQ(entries[2].message, "iCloud 1 failed: The network is down");
+  EXPECT_EQ(entries[1].message, "cloud account status=queryFailed sync=unavailable");
+  EXPECT_EQ(entries[2].message, "cloud import failed: The network is down");
   EXPECT_EQ(entries[2].type, platform::LogType::error);
   EXPECT_EQ(entries[2].category, "general");
 }
@@ -189,7 +189,7 @@ TEST_F(CloudSyncStatusTest, WithoutACloudServiceTheFirstImportIsSettledFromTheSt
   EXPECT_EQ(status->state(), State::unavailable);
   EXPECT_EQ(status->statusText(), "iCloud is unavailable");
   EXPECT_TRUE(status->isFirstImportSettled());
-  EXPECT_EQ(log_.messages(), std::vector<std::string>{"iCloud account status=Optional(0) sync=unavailable"});
+  EXPECT_EQ(log_.messages(), std::vector<std::string>{"cloud account status=couldNotDetermine sync=unavailable"});
   std::optional<bool> waited;
   status->waitForFirstImport(10s, [&](bool settled) { waited = settled; });
   EXPECT_FALSE(waited);  // never inside the call
@@ -204,6 +204,21 @@ TEST_F(CloudSyncStatusTest, SharedStatusIsMadeOnceAndFollowsTheLaunch) {
   EXPECT_EQ(&first, &again);
   EXPECT_EQ(&CloudSyncStatus::shared(), &first);
   EXPECT_EQ(first.state(), State::off);
+}
+
+TEST(CloudSyncLogNames, AreTheProgramsOwnWords) {
+  const std::vector<std::pair<std::optional<CloudAccountStatus>, std::string_view>> accounts = {
+      {CloudAccountStatus::couldNotDetermine, "couldNotDetermine"},
+      {CloudAccountStatus::available, "available"},
+      {CloudAccountStatus::restricted, "restricted"},
+      {CloudAccountStatus::noAccount, "noAccount"},
+      {CloudAccountStatus::temporarilyUnavailable, "temporarilyUnavailable"},
+      {static_cast<CloudAccountStatus>(7), "unknown"},
+      {std::nullopt, "queryFailed"},
+  };
+  for (const auto& [status, name] : accounts) EXPECT_EQ(cloudAccountStatusName(status), name);
+  EXPECT_EQ(cloudSyncEventTypeName(platform::CloudSyncEventType::setup), "setup");
+  EXPECT_EQ(cloudSyncEventTypeName(platform::CloudSyncEventType::exporting), "export");
 }
 
 // --- Waiting for the first import ---

@@ -4,6 +4,7 @@
 
 #include "concurrency/manual_main_thread.h"
 #include "library/relaunch_wait.h"
+#include "platform/cloud/cloud_sync_backend.h"
 #include "platform/settings/user_defaults.h"
 
 namespace tovalune {
@@ -50,6 +51,20 @@ INSTANTIATE_TEST_SUITE_P(
         LaunchCase{"OtherCase", {"tovalune", "-uitestingfreshinstall"}, false, true, false, false, true},
         LaunchCase{"Relaunched", {"tovalune", "-RelaunchedForSync"}, false, true, false, false, true}),
     [](const testing::TestParamInfo<LaunchCase>& info) { return std::string(info.param.name); });
+
+// Nothing ever arrives from another device without a cloud service, so nothing a merge or
+// the settings mirror does is wanted: sync stays off whatever the preference says.
+TEST(LaunchMode, WithoutACloudServiceSyncIsNeverOn) {
+  for (const bool preference : {true, false}) {
+    EXPECT_FALSE(LaunchMode::decide({{"tovalune"}, false, preference, false}).isSyncEnabledForThisLaunch());
+    EXPECT_FALSE(LaunchMode::decide({{"tovalune", "-RelaunchedForSync"}, false, preference, false})
+                     .isSyncEnabledForThisLaunch());
+  }
+  EXPECT_FALSE(platform::systemHasCloudSync());
+  ManualMainThread mainThread;
+  auto defaults = platform::UserDefaults::inMemory(mainThread);
+  EXPECT_FALSE(LaunchMode::thisLaunch(*defaults).isSyncEnabledForThisLaunch());
+}
 
 TEST(LaunchMode, RelaunchArgumentIsAWholeElement) {
   EXPECT_TRUE(LaunchMode::decide({{"a", "-RelaunchedForSync"}}).isRelaunchedForSync());

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -258,12 +259,9 @@ void Category::logStationMetadataSaveFailure(const LazyText& error) {
     general().log(Level::error, [&] { return compose("could not save learned station metadata: ", error); });
 }
 
-void Category::logAccountStatus(std::optional<std::int64_t> accountStatus, const LazyText& syncStateName) {
-    general().log(Level::notice, [&] {
-        const std::string status =
-            accountStatus ? compose("Optional(", text::formatInteger(*accountStatus), ")") : std::string("nil");
-        return compose("iCloud account status=", status, " sync=", syncStateName);
-    });
+void Category::logAccountStatus(const LazyText& accountStatusName, const LazyText& syncStateName) {
+    general().log(Level::notice,
+                  [&] { return compose("cloud account status=", accountStatusName, " sync=", syncStateName); });
 }
 
 void Category::logLogoBackfillFailure(const LazyText& error) {
@@ -345,6 +343,20 @@ void Category::logStreamMessage(const LazyText& text) {
 
 void Category::logForStation(Level level, const LazyText& station, const LazyText& text) {
     shazam().log(level, [&] { return compose("station=", station, " ", text); });
+}
+
+void Category::logRecognitionUnavailable(const std::string& station, const LazyText& reason) {
+    static std::mutex mutex;
+    static std::set<std::string> warnedStations;
+    {
+        const std::lock_guard lock(mutex);
+        if (!warnedStations.insert(station).second) {
+            return;
+        }
+    }
+    logForStation(Level::warning, station, [&] {
+        return compose("recognition service unavailable, recognition disabled for this session: ", reason);
+    });
 }
 
 // notifications

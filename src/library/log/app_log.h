@@ -111,8 +111,7 @@ public:
     static void logReviewPromptRequested(const LazyText& version);
     static void logRelaunchFailure(const LazyText& error);
     static void logStationMetadataSaveFailure(const LazyText& error);
-    // `accountStatus` is none when the status query failed.
-    static void logAccountStatus(std::optional<std::int64_t> accountStatus, const LazyText& syncStateName);
+    static void logAccountStatus(const LazyText& accountStatusName, const LazyText& syncStateName);
     static void logLogoBackfillFailure(const LazyText& error);
     static void logHistorySaveFailure(const LazyText& error);
     static void logHistoryUpdateFailure(const LazyText& error);
@@ -141,6 +140,9 @@ public:
 
     // shazam: the recogniser picks the level (debug, warning or error).
     static void logForStation(Level level, const LazyText& station, const LazyText& text);
+    // A warning that recognition cannot run, written once per station name for the whole run:
+    // every new recogniser of a station would repeat it.
+    static void logRecognitionUnavailable(const std::string& station, const LazyText& reason);
 
     // notifications
     static void logNotificationAuthorizationFailure(const LazyText& error);

@@ -34,4 +34,7 @@ class CloudSyncBackend {
 // The backend of this system.
 std::shared_ptr<CloudSyncBackend> makeSystemCloudSyncBackend();
 
+// Whether this system has a cloud service that the store could be mirrored to.
+bool systemHasCloudSync();
+
 }  // namespace tovalune::platform

@@ -10,6 +10,8 @@ CloudObservation UnavailableCloudSyncBackend::observeAccountChanges(AccountChang
 
 CloudObservation UnavailableCloudSyncBackend::observeEvents(EventHandler) { return {}; }
 
+bool systemHasCloudSync() { return false; }
+
 std::shared_ptr<CloudSyncBackend> makeSystemCloudSyncBackend() {
   return std::make_shared<UnavailableCloudSyncBackend>();
 }

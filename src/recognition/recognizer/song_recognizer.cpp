@@ -51,9 +51,7 @@ void SongRecognizer::startBatchPump() {
   }
   isPumpRequested_ = true;
   if (!isRecognitionAvailable_) {
-    logForStation(stationName_, Level::warning, [&] {
-      return "recognition service unavailable, recognition disabled for this session: " + unavailableReason(services_);
-    });
+    AppLog::Category::logRecognitionUnavailable(stationName_, [&] { return unavailableReason(services_); });
     return;
   }
   PumpContext context{.owner = weak_from_this(),

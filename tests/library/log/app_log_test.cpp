@@ -209,10 +209,8 @@ TEST_F(AppLogTest, EveryMessageOfTheTable) {
          LogType::error, "could not save learned station metadata: The operation couldn't be completed."},
         {"logAutoResume", [] { Category::logAutoResume("Jazz FM", "network change"); }, "playback", LogType::info,
          "auto-resuming Jazz FM after network change"},
-        {"logAccountStatus", [] { Category::logAccountStatus(1, "syncing"); }, "general", LogType::defaultType,
-         "iCloud account status=Optional(1) sync=syncing"},
-        {"logAccountStatus", [] { Category::logAccountStatus(std::nullopt, "unavailable"); }, "general",
-         LogType::defaultType, "iCloud account status=nil sync=unavailable"},
+        {"logAccountStatus", [] { Category::logAccountStatus("available", "syncing"); }, "general",
+         LogType::defaultType, "cloud account status=available sync=syncing"},
         {"logLogoBackfillFailure", [&] { Category::logLogoBackfillFailure(error); }, "general", LogType::error,
          "could not backfill playback-history station logos: The operation couldn't be completed."},
         {"logHistorySaveFailure", [&] { Category::logHistorySaveFailure(error); }, "general", LogType::error,
@@ -265,6 +263,20 @@ TEST_F(AppLogTest, EveryMessageOfTheTable) {
                                                                    row.type, std::string(row.text)}}))
             << row.entry;
     }
+}
+
+TEST_F(AppLogTest, RecognitionUnavailableIsWrittenOncePerStation) {
+    // Names no other test uses: the stations already warned about are kept for the run.
+    for (const char* station : {"Once FM", "Once FM", "Twice FM", "Once FM", "Twice FM"}) {
+        Category::logRecognitionUnavailable(station, "no service");
+    }
+    const std::vector<RecordedLogEntry> entries = sink->entries();
+    ASSERT_EQ(entries.size(), 2U);
+    EXPECT_EQ(entries[0].message,
+              "station=Once FM recognition service unavailable, recognition disabled for this session: no service");
+    EXPECT_EQ(entries[0].category, "shazam");
+    EXPECT_EQ(entries[0].type, LogType::error);
+    EXPECT_EQ(entries[1].message.rfind("station=Twice FM ", 0), 0U);
 }
 
 TEST_F(AppLogTest, FirstAudioIgnoresTheProcessLocale) {
