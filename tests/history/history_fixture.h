@@ -23,6 +23,10 @@ struct EntrySpec {
   std::optional<std::string> shazamID{};
   std::optional<std::string> deviceName{};
   std::optional<StoreDate> favoritedAt{};
+  std::optional<std::string> announcedTitle{};
+  std::optional<std::string> appleMusicURL{};
+  std::optional<std::string> artworkURL{};
+  std::optional<std::string> stationFaviconURL{};
 };
 
 inline std::shared_ptr<PlayedTrack> entry(EntrySpec spec) {
@@ -40,6 +44,10 @@ inline std::shared_ptr<PlayedTrack> entry(EntrySpec spec) {
       .deviceName = spec.deviceName,
   });
   track->setFavoritedAt(spec.favoritedAt);
+  track->setAnnouncedTitle(spec.announcedTitle);
+  track->setAppleMusicURLString(spec.appleMusicURL);
+  track->setArtworkURLString(spec.artworkURL);
+  track->setStationFaviconURLString(spec.stationFaviconURL);
   return track;
 }
 

@@ -55,7 +55,6 @@ private:
     std::optional<QImage> imageToShow() const;
     ColorScheme colorScheme() const;
     void loadImage();
-    void paintPlaceholder(QPainter& painter, const QRectF& square) const;
 
     StationLogoLoader& loader_;
     std::optional<net::Url> url_;

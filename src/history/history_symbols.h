@@ -1,0 +1,23 @@
+#pragma once
+
+// The few symbols the history views draw, as tinted vector shapes: the desktop icon theme
+// has no outlined heart, and a tint per state (pink, secondary, faint) is needed anyway.
+
+#include <QColor>
+#include <QIcon>
+
+#include <string_view>
+
+class QPainter;
+class QRectF;
+
+namespace tovalune {
+
+// "heart", "heart.fill", "arrow.up.forward.app", "music.note", "waveform",
+// "magnifyingglass"; nothing for another name.
+void paintSymbol(QPainter& painter, const QRectF& box, std::string_view symbol, const QColor& colour);
+
+// The symbol as an icon for menus and buttons.
+QIcon symbolIcon(std::string_view symbol, const QColor& colour, int size = 16);
+
+}  // namespace tovalune

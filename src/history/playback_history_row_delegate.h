@@ -1,0 +1,88 @@
+#pragma once
+
+// Draws history entries as list rows (artwork, titles, caption, heart, "Open Track"
+// button, time) and acts on them by mouse and keyboard: the heart toggles the song's
+// favourite state, the button and the context menu open the song in a music service.
+// One delegate paints every row, so long lists stay fast. Rows without an entry are
+// drawn as plain items. Main thread only.
+
+#include <QStyledItemDelegate>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "history/playback_history_row.h"
+#include "library/played_track.h"
+#include "net/url.h"
+
+class QAbstractItemView;
+class QMenu;
+
+namespace tovalune::platform {
+class AlertPresenter;
+}
+
+namespace tovalune {
+
+class TrackArtworkTiles;
+
+struct PlaybackHistoryRowActions {
+  // Opens a song link; false when it could not be opened.
+  std::function<bool(const net::Url&)> openTrackURL;
+  std::function<void(const std::shared_ptr<PlayedTrack>&)> toggleFavorite;
+};
+
+class PlaybackHistoryRowDelegate final : public QStyledItemDelegate {
+  Q_OBJECT
+
+ public:
+  PlaybackHistoryRowDelegate(TrackArtworkTiles& tiles, platform::AlertPresenter& alerts,
+                             PlaybackHistoryRowActions actions, QObject* parent = nullptr);
+  ~PlaybackHistoryRowDelegate() override;
+
+  void setShowsStation(bool shows) { showsStation_ = shows; }
+  void setShowsDevice(bool shows) { showsDevice_ = shows; }
+
+  // Hooks the view's context menu (mouse, the menu key and Shift+F10) and repaints it
+  // when artwork arrives.
+  void attach(QAbstractItemView& view);
+
+  // The row's context menu; null when it would be empty.
+  std::unique_ptr<QMenu> makeContextMenu(const QModelIndex& index, QWidget* parent) const;
+  // The "Open Track" menu; null when the song cannot be opened.
+  std::unique_ptr<QMenu> makeOpenMenu(const QModelIndex& index, QWidget* parent) const;
+  // Where the heart and the "Open Track" button of a row are, in the view's viewport.
+  QRect heartArea(const QAbstractItemView& view, const QModelIndex& index) const;
+  QRect openArea(const QAbstractItemView& view, const QModelIndex& index) const;
+  // The menu shown last, while it exists.
+  QMenu* shownMenu() const { return shownMenu_.get(); }
+  void showContextMenu(const QModelIndex& index, const QPoint& globalPosition);
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Geometry;
+  Geometry geometry(const QStyleOptionViewItem& option, const PlayedTrack& entry) const;
+  void open(const PlaybackHistoryRow::OpenItem& item) const;
+  void addOpenItems(QMenu& menu, const std::shared_ptr<PlayedTrack>& entry) const;
+  void showMenu(std::unique_ptr<QMenu> menu, const QPoint& globalPosition);
+
+  TrackArtworkTiles& tiles_;
+  platform::AlertPresenter& alerts_;
+  PlaybackHistoryRowActions actions_;
+  bool showsStation_ = true;
+  bool showsDevice_ = false;
+  std::unique_ptr<QMenu> shownMenu_;
+};
+
+}  // namespace tovalune
