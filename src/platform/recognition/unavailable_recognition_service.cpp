@@ -1,6 +1,9 @@
 #include "platform/recognition/unavailable_recognition_service.h"
 
+#include "platform/recognition/audd_recognition_service.h"
+
 #include <atomic>
+#include <optional>
 #include <utility>
 
 namespace tovalune::platform {
@@ -33,6 +36,10 @@ std::shared_ptr<RecognitionSession> UnavailableRecognitionSessionFactory::makeSe
 }
 
 std::unique_ptr<RecognitionSessionFactory> makeSystemRecognitionSessionFactory() {
+    // Recognition goes to AudD only for users who gave a token for it.
+    if (std::optional<AudDConfiguration> audd = loadAudDConfiguration()) {
+        return std::make_unique<AudDRecognitionSessionFactory>(std::move(*audd));
+    }
     return std::make_unique<UnavailableRecognitionSessionFactory>();
 }
 

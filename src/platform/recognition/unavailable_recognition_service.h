@@ -1,8 +1,8 @@
 #pragma once
 
-// The Linux build's recognition layer: no music-recognition service is reachable from
-// here, so the factory says so, and a session made anyway reports that once, on the first
-// buffer it is fed, and otherwise drops the audio.
+// Recognition without a service: the factory says so, and a session made anyway reports that
+// once, on the first buffer it is fed, and otherwise drops the audio. This is what the Linux
+// build has unless the user gave an AudD API token.
 
 #include <memory>
 #include <string>
@@ -18,7 +18,8 @@ public:
     std::shared_ptr<RecognitionSession> makeSession(RecognitionSessionHandlers handlers) override;
 };
 
-// The factory the program uses on this system.
+// The factory the program uses on this system: AudD when a token is set up (see
+// audd_configuration.h), else the unavailable one.
 std::unique_ptr<RecognitionSessionFactory> makeSystemRecognitionSessionFactory();
 
 }  // namespace tovalune::platform

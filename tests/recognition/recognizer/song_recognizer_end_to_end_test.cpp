@@ -3,12 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -18,9 +12,9 @@
 #include "playback/stream/stream_proxy_server.h"
 #include "recognition/recognizer/recognizer_test_support.h"
 #include "recognition/recognizer/song_recognizer.h"
+#include "support/draining_player.h"
 #include "support/encoded_audio_fixtures.h"
 #include "support/loopback_server.h"
-#include "support/unique_fd.h"
 #include "support/wait_until.h"
 
 namespace tovalune::recognition {
@@ -31,50 +25,6 @@ using namespace std::chrono_literals;
 // Bytes the capture must hold before the test lets the pump take a batch: about 3 s of
 // 128 kbit/s MP3, comfortably above the decoding floor.
 constexpr std::size_t kBatchBytes = 48'000;
-
-// The player's side of the proxy: requests the local URL and reads whatever comes until
-// told to stop.
-class DrainingPlayer {
- public:
-  explicit DrainingPlayer(const net::Url& localURL) {
-    fd_ = test::UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(localURL.port().value_or(80)));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    const std::string request = "GET " + localURL.requestTarget() + " HTTP/1.1\r\nHost: " +
-                                localURL.hostForHeader() + "\r\nAccept: */*\r\n\r\n";
-    connected_ = connected_ && ::send(fd_.get(), request.data(), request.size(), MSG_NOSIGNAL) ==
-                                   static_cast<ssize_t>(request.size());
-    reader_ = std::thread([this] { drain(); });
-  }
-  ~DrainingPlayer() {
-    stopping_ = true;
-    reader_.join();
-  }
-
-  bool isConnected() const { return connected_; }
-
- private:
-  void drain() {
-    char buffer[16'384];
-    while (connected_ && !stopping_) {
-      pollfd entry{.fd = fd_.get(), .events = POLLIN, .revents = 0};
-      if (::poll(&entry, 1, 20) <= 0) {
-        continue;
-      }
-      if (::recv(fd_.get(), buffer, sizeof buffer, 0) <= 0) {
-        return;
-      }
-    }
-  }
-
-  test::UniqueFd fd_;
-  bool connected_ = false;
-  std::atomic<bool> stopping_ = false;
-  std::thread reader_;
-};
 
 TEST(SongRecognizerEndToEnd, ScriptedServiceConfirmsASongHeardThroughTheProxy) {
   const std::vector<std::uint8_t> tone = test::encodeToneFixture("mp3", 10.0);
@@ -120,7 +70,8 @@ TEST(SongRecognizerEndToEnd, ScriptedServiceConfirmsASongHeardThroughTheProxy) {
   ASSERT_TRUE(proxy.server) << proxy.error->message();
 
   {
-    DrainingPlayer player(proxy.server->localURL());
+    const net::Url local = proxy.server->localURL();
+    test::DrainingPlayer player(local.port().value_or(80), local.requestTarget(), local.hostForHeader());
     ASSERT_TRUE(player.isConnected());
     auto captured = [&] { return recognizer->captureSnapshot().captureBuffer().size(); };
     auto handledReports = [&] {

@@ -1,0 +1,62 @@
+#pragma once
+
+// Where AudD recognition requests go and with which token, as the user set it up: the token
+// from AUDD_API_TOKEN, else from a private file in the configuration folder; the address from
+// TOVALUNE_AUDD_ENDPOINT, else the public service. Nothing here logs or shows the token.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tovalune::platform {
+
+inline constexpr std::string_view kAudDTokenVariable = "AUDD_API_TOKEN";
+inline constexpr std::string_view kAudDEndpointVariable = "TOVALUNE_AUDD_ENDPOINT";
+inline constexpr std::string_view kAudDDefaultEndpoint = "https://api.audd.io/";
+inline constexpr std::string_view kAudDTokenFileName = "audd-token";
+
+// A secret: it goes into the request form and nowhere else (no log, no message, no URL).
+class AudDToken {
+public:
+    explicit AudDToken(std::string value) : value_(std::move(value)) {}
+    const std::string& reveal() const { return value_; }
+
+private:
+    std::string value_;
+};
+
+struct AudDConfiguration {
+    std::string endpoint;
+    AudDToken token;
+};
+
+// Why a token source was refused; each names the place, never the token.
+struct AudDSetupProblem {
+    std::string description;
+};
+
+// The token with surrounding white space removed; none when that leaves nothing, or when it
+// holds anything but printable ASCII (no token of the service does, and it goes into a form).
+std::optional<std::string> normalizedAudDToken(std::string_view text);
+
+// $XDG_CONFIG_HOME/Tovalune/audd-token (~/.config when XDG_CONFIG_HOME is unset).
+std::filesystem::path defaultAudDTokenFile();
+
+// Reads a token file that only its owner can read: a regular file (not a link) owned by this
+// user with mode 0600. None without a problem when the file does not exist.
+struct AudDTokenFileRead {
+    std::optional<std::string> token;
+    std::optional<AudDSetupProblem> problem;
+};
+AudDTokenFileRead readAudDTokenFile(const std::filesystem::path& file);
+
+// https with a host, or plain http to a loopback address (a local relay or a test): anything
+// else would send the token and the audio unprotected.
+std::optional<std::string> validatedAudDEndpoint(std::string_view text);
+
+// The configuration from the environment and the token file; none when no token is set up.
+// Problems (a refused file or address) are logged as warnings and leave recognition off.
+std::optional<AudDConfiguration> loadAudDConfiguration();
+
+}  // namespace tovalune::platform
