@@ -282,6 +282,11 @@ void Category::logMirrorDiscoveryFailure(const LazyText& error) {
                   [&] { return compose("Radio Browser server discovery failed; trying cached mirrors: ", error); });
 }
 
+void Category::logMirrorRequestFailure(const LazyText& mirrorHost, const LazyText& error) {
+    general().log(Level::info,
+                  [&] { return compose("Radio Browser request failed through ", mirrorHost, ": ", error); });
+}
+
 void Category::logDirectoryRefreshFailure(const LazyText& station, const LazyText& error) {
     general().log(Level::info,
                   [&] { return compose("could not refresh Radio Browser data for ", station, ": ", error); });

@@ -116,6 +116,7 @@ public:
     static void logHistorySaveFailure(const LazyText& error);
     static void logHistoryUpdateFailure(const LazyText& error);
     static void logMirrorDiscoveryFailure(const LazyText& error);
+    static void logMirrorRequestFailure(const LazyText& mirrorHost, const LazyText& error);
     static void logDirectoryRefreshFailure(const LazyText& station, const LazyText& error);
 
     // recording
