@@ -149,6 +149,17 @@ TEST(UpstreamFetch, FollowsPlaylistsByTypeOrExtension) {
   }
 }
 
+TEST(UpstreamFetch, AnEmptyPlaylistEntryDoesNotLeadBackToThePlaylist) {
+  LoopbackServer upstream;
+  upstream.route("/dir/list.pls", Response::fixed("[playlist]\nFile1=\nFile2=../audio/a\n", "audio/x-scpls"));
+  upstream.route("/audio/a", Response::fixed("A", "audio/mpeg"));
+  const auto server = startProxy(upstream.url("/dir/list.pls"));
+  ASSERT_TRUE(server);
+  EXPECT_EQ(fetchThroughProxy(*server, entryTarget(*server)).body, "A");
+  ASSERT_EQ(upstream.requests().size(), 2U);
+  EXPECT_EQ(upstream.requests().back().target, "/audio/a");
+}
+
 TEST(UpstreamFetch, PlaylistsThatCannotBeFollowed) {
   LoopbackServer upstream;
   const std::string unusable = "#EXTM3U\n# nothing to play\n";

@@ -56,6 +56,22 @@ TEST(UpstreamFollow, M3uLinesSkipCommentsAndResolveRelativeLines) {
   EXPECT_EQ(next("#EXTM3U\n#EXT-X-VERSION:3\nhttp://h.example/seg.ts\n"), std::nullopt);
 }
 
+TEST(UpstreamFollow, EntriesThatNameNoOtherStreamAreSkipped) {
+  // An empty or blank entry resolves to the playlist itself; following it would fetch the
+  // playlist again and again instead of the working entry after it.
+  EXPECT_EQ(next("[playlist]\nFile1=\nFile2=http://h.example/b\n"), "http://h.example/b");
+  EXPECT_EQ(next("[playlist]\r\nFile1=   \r\nFile2=\t\r\nFile3=b.mp3\r\n"), "http://h.example/dir/b.mp3");
+  EXPECT_EQ(next("[playlist]\nFile1=\nTitle1=x\nNumberOfEntries=1\n"), std::nullopt);
+  // Entries that spell out the playlist's own address, with or without a fragment.
+  EXPECT_EQ(next("[playlist]\nFile1=list.pls\nFile2=#top\nFile3=http://h.example/dir/list.pls\n"
+                 "File4=http://h.example/c\n"),
+            "http://h.example/c");
+  EXPECT_EQ(next("#EXTM3U\n   \nlist.m3u?x=1\n?x=1#f\nHTTP://H.EXAMPLE:80/dir/list.m3u?x=1\nhttp://h.example/d\n",
+                 "http://h.example/dir/list.m3u?x=1"),
+            "http://h.example/d");
+  EXPECT_EQ(next("#EXTM3U\n./a.m3u\n", "http://h.example/a.m3u"), std::nullopt);
+}
+
 TEST(UpstreamFollow, RedirectLocation) {
   const net::Url fetched = url("http://h.example/a/b?q=1");
   const auto location = [&](const std::string& head) {
