@@ -1,7 +1,5 @@
 #include "library/app_model_container.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "library/cloud_sync_status.h"
@@ -19,9 +17,10 @@ ModelConfiguration appModelConfiguration(const LaunchMode& launch, const std::fi
   return configuration;
 }
 
-std::shared_ptr<ModelContainer> makeAppModelContainer(const LaunchMode& launch, const AppModelContainerSetup& setup) {
+platform::StoreResult<std::shared_ptr<ModelContainer>> makeAppModelContainer(const LaunchMode& launch,
+                                                                             const AppModelContainerSetup& setup) {
   auto opened = ModelContainer::open(appModelConfiguration(launch, setup.storePath));
-  if (!opened) stopForUnopenableStore(opened.error());
+  if (!opened) return opened.error();
   std::shared_ptr<ModelContainer> container = std::move(*opened);
   if (launch.seedsDemoLibrary()) seedDemoLibrary(*container, setup.resources, *setup.clock);
   return container;
@@ -36,13 +35,6 @@ void seedDemoLibrary(ModelContainer& container, const ResourceLocator& resources
       suggestions ? std::span<const SuggestedStationSet>(suggestions->sets) : std::span<const SuggestedStationSet>();
   DemoLibrary::seed(container.mainContext(), sets, platform::toStoreDate(clock.now()), demo->stationUUIDs, demo->tracks,
                     clock);
-}
-
-void stopForUnopenableStore(const StoreError& error) {
-  const std::string message = "Could not create ModelContainer: " + error.localizedDescription() + "\n";
-  std::fwrite(message.data(), 1, message.size(), stderr);
-  std::fflush(stderr);
-  std::abort();
 }
 
 }  // namespace tovalune

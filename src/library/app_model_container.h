@@ -3,7 +3,7 @@
 // The one persistent store of the program, set up once at start-up (after the relaunch
 // wait, before the player and any window): on disk, and mirrored to the cloud when sync
 // is on for this launch; in memory for UI tests, empty or seeded with the demo library.
-// Failing to open it is the program's only fatal stop.
+// Failing to open it ends the program (after telling the user); the file is left as it is.
 
 #include <filesystem>
 #include <memory>
@@ -36,16 +36,12 @@ struct AppModelContainerSetup {
 ModelConfiguration appModelConfiguration(const LaunchMode& launch, const std::filesystem::path& storePath);
 
 // Opens the store for `launch`, seeds the demo library when asked ("-UITestingDemoLibrary";
-// a missing or undecodable resource seeds nothing, silently) and returns the container.
-// Does not return when the store cannot be opened: see stopForUnopenableStore().
-std::shared_ptr<ModelContainer> makeAppModelContainer(const LaunchMode& launch,
-                                                      const AppModelContainerSetup& setup = {});
+// a missing or undecodable resource seeds nothing, silently) and returns the container, or
+// the store's error, with the file untouched.
+platform::StoreResult<std::shared_ptr<ModelContainer>> makeAppModelContainer(const LaunchMode& launch,
+                                                                             const AppModelContainerSetup& setup = {});
 
 // Seeds the demo library from `resources` into the container's main context.
 void seedDemoLibrary(ModelContainer& container, const ResourceLocator& resources, const WallClock& clock);
-
-// Stops the program at once with "Could not create ModelContainer: " and the error's
-// description on stderr. No retry, no fallback, no alert.
-[[noreturn]] void stopForUnopenableStore(const StoreError& error);
 
 }  // namespace tovalune

@@ -5,9 +5,13 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <utility>
 
 #include "concurrency/qt_main_thread.h"
 #include "library/app_model_container.h"
+#include "library/cloud_sync_progress.h"
 #include "library/cloud_sync_status.h"
 #include "library/launch_mode.h"
 #include "library/listener_settings_sync.h"
@@ -17,12 +21,14 @@
 #include "library/relaunch_wait.h"
 #include "platform/appearance/portal_appearance.h"
 #include "platform/cloud/cloud_key_value_store.h"
+#include "platform/cloud/cloud_sync_backend.h"
 #include "platform/desktop/freedesktop_notification_actions.h"
 #include "platform/desktop/system_tray_status_item.h"
 #include "platform/desktop/termination_signals.h"
 #include "platform/logsink/log_sink.h"
 #include "platform/media/gst_audio_batch_decoder.h"
 #include "platform/mpris/mpris_now_playing_center.h"
+#include "platform/instance/single_instance.h"
 #include "platform/process/running_instances.h"
 #include "platform/recognition/unavailable_recognition_service.h"
 #include "platform/settings/user_defaults.h"
@@ -36,7 +42,9 @@
 #include "shell/onboarding_state.h"
 #include "shell/program_icon.h"
 #include "shell/radio_station_player.h"
+#include "shell/shared_status_item.h"
 #include "shell/status_bar_controller.h"
+#include "shell/unopenable_store_alert.h"
 
 namespace tovalune {
 
@@ -66,13 +74,61 @@ SorrelkinApp::SorrelkinApp(QApplication& application)
     launch_ = &LaunchMode::thisLaunch(*standardDefaults_);
     const auto& arguments = launch_->arguments();
     forcesDarkAppearance_ = std::find(arguments.begin(), arguments.end(), kDarkAppearanceArgument) != arguments.end();
+}
 
-    waitForPreviousInstance(*launch_, platform::ProcRunningInstances{});
-    modelContainer_ = makeAppModelContainer(*launch_);
+std::optional<int> SorrelkinApp::becomeTheOnlyInstance()
+{
+    singleInstance_ = std::make_unique<platform::SingleInstance>(
+        QDBusConnection::sessionBus(),
+        platform::SingleInstance::Options{.replacesPreviousOwner = launch_->isRelaunchedForSync()});
+    switch (singleInstance_->claim()) {
+    case platform::SingleInstance::Claim::owned:
+        singleInstance_->setRequestHandler([this](platform::InstanceRequest request) {
+            if (request == platform::InstanceRequest::menu)
+                openMenuForAnotherStart();
+        });
+        return std::nullopt;
+    case platform::SingleInstance::Claim::unavailable:
+        AppLog::Category::general().log(AppLog::Level::warning, [&] {
+            return "running without the single-instance guard: " + singleInstance_->problem();
+        });
+        return std::nullopt;
+    case platform::SingleInstance::Claim::heldByAnother:
+        break;
+    }
+    singleInstance_.reset();
+    if (const auto failure = askRunningInstance(QDBusConnection::sessionBus(), platform::InstanceRequest::menu)) {
+        AppLog::Category::general().log(AppLog::Level::error, [&] {
+            return "Tovalune is already running but did not answer: " + *failure;
+        });
+        return kInstanceDidNotAnswerExitStatus;
+    }
+    AppLog::Category::general().log(AppLog::Level::notice,
+                                    [] { return std::string("Tovalune is already running; its menu was opened"); });
+    return 0;
+}
+
+void SorrelkinApp::openMenuForAnotherStart()
+{
+    if (statusItem_ == nullptr) {
+        // Still launching: the menu opens once the tray item exists.
+        menuRequestedBeforeLaunch_ = true;
+        return;
+    }
+    AppLog::Category::general().log(AppLog::Level::notice,
+                                    [] { return std::string("opening the menu for another start"); });
+    statusItem_->clickPrimary();
+}
+
+void SorrelkinApp::buildRunObjects()
+{
     radioPlayer_ = makeRadioPlayer(*mainThread_);
     player_ = std::make_unique<RadioStationPlayer>(*radioPlayer_);
 
     CloudSyncStatus& cloudSync = CloudSyncStatus::shared(*mainThread_, *launch_);
+    // The account is never asked for without a cloud service; say once what that means.
+    if (!platform::systemHasCloudSync())
+        AppLog::Category::logAccountStatus("unavailable", cloudSyncStateName(cloudSync.state()));
     if (launch_->isSyncEnabledForThisLaunch()) {
         cloudSync.setModelContainer(modelContainer_);
         RadioStation::mergeDuplicates(modelContainer_->mainContext());
@@ -88,11 +144,27 @@ SorrelkinApp::SorrelkinApp(QApplication& application)
 
 SorrelkinApp::~SorrelkinApp()
 {
+    // No request may reach the tray item once the controller that owns it is gone.
+    singleInstance_.reset();
     appDelegate_.reset();
 }
 
 int SorrelkinApp::run()
 {
+    waitForPreviousInstance(*launch_, platform::ProcRunningInstances{});
+    if (const std::optional<int> exitStatus = becomeTheOnlyInstance())
+        return *exitStatus;
+
+    const AppModelContainerSetup storeSetup;
+    auto opened = makeAppModelContainer(*launch_, storeSetup);
+    if (!opened) {
+        const std::optional<std::filesystem::path> storeFile =
+            launch_->isUITestingLaunch() ? std::nullopt : std::optional(storeSetup.storePath);
+        return reportUnopenableStore(alerts_, storeFile, opened.error());
+    }
+    modelContainer_ = std::move(opened).value();
+    buildRunObjects();
+
     applicationWillFinishLaunching();
 
     QObject::connect(&application_, &QCoreApplication::aboutToQuit, appDelegate_.get(),
@@ -104,6 +176,8 @@ int SorrelkinApp::run()
             [this](std::shared_ptr<ModelContainer>, StationPlayer&, std::shared_ptr<OnboardingState> onboarding) {
                 return makeStatusBarController(std::move(onboarding));
             });
+        if (std::exchange(menuRequestedBeforeLaunch_, false))
+            openMenuForAnotherStart();
     });
     return QApplication::exec();
 }
@@ -132,10 +206,12 @@ SorrelkinApp::makeStatusBarController(std::shared_ptr<OnboardingState> onboardin
     artworkSources_ = std::make_unique<recognition::SharedLoaderArtworkSources>(
         recognition::TrackArtworkLoader::shared(), recognition::StationLogoLoader::shared());
     appearance_ = std::make_unique<platform::PortalAppearance>(QDBusConnection::sessionBus());
+    auto statusItem = std::make_unique<SharedStatusItem>(std::make_unique<platform::SystemTrayStatusItem>(programIcon()));
+    statusItem_ = statusItem.get();
 
     StatusBarController::Services services{
         .mainThread = *mainThread_,
-        .statusItem = std::make_unique<platform::SystemTrayStatusItem>(programIcon()),
+        .statusItem = std::move(statusItem),
         .alerts = alerts_,
         .beeper = beeper_,
         .nowPlayingCenter = *nowPlayingCenter_,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "library/demo_library.h"
@@ -76,7 +77,7 @@ class AppModelContainerTest : public testing::Test {
 TEST_F(AppModelContainerTest, ANormalLaunchOpensTheStoreOnDisk) {
   writeBothResources();
   for (const bool testRunner : {false, true}) {
-    auto container = makeAppModelContainer(launch({}, testRunner), setup());
+    auto container = makeAppModelContainer(launch({}, testRunner), setup()).value();
     ASSERT_NE(container, nullptr);
     EXPECT_FALSE(container->configuration().isStoredInMemoryOnly());
     EXPECT_EQ(container->configuration().cloudContainerIdentifier.has_value(), !testRunner);
@@ -87,7 +88,7 @@ TEST_F(AppModelContainerTest, ANormalLaunchOpensTheStoreOnDisk) {
 
 TEST_F(AppModelContainerTest, AFreshInstallIsEmptyAndInMemory) {
   writeBothResources();
-  auto container = makeAppModelContainer(launch({"-UITestingFreshInstall"}), setup());
+  auto container = makeAppModelContainer(launch({"-UITestingFreshInstall"}), setup()).value();
   EXPECT_TRUE(container->configuration().isStoredInMemoryOnly());
   EXPECT_EQ(counts(*container), std::make_pair(std::int64_t{0}, std::int64_t{0}));
   EXPECT_FALSE(std::filesystem::exists(dir_.file("data")));
@@ -97,7 +98,7 @@ TEST_F(AppModelContainerTest, TheDemoLibraryIsSeededIntoMemory) {
   writeBothResources();
   for (auto arguments : {std::vector<std::string>{"-UITestingDemoLibrary"},
                          std::vector<std::string>{"-UITestingFreshInstall", "-UITestingDemoLibrary"}}) {
-    auto container = makeAppModelContainer(launch(arguments), setup());
+    auto container = makeAppModelContainer(launch(arguments), setup()).value();
     EXPECT_TRUE(container->configuration().isStoredInMemoryOnly());
     EXPECT_EQ(counts(*container), std::make_pair(std::int64_t{1}, std::int64_t{1}));
   }
@@ -106,21 +107,25 @@ TEST_F(AppModelContainerTest, TheDemoLibraryIsSeededIntoMemory) {
 
 TEST_F(AppModelContainerTest, MissingOrBrokenResourcesSeedWhatTheyCanSilently) {
   const LaunchMode demo = launch({"-UITestingDemoLibrary"});
-  EXPECT_EQ(counts(*makeAppModelContainer(demo, setup())), std::make_pair(std::int64_t{0}, std::int64_t{0}));
+  EXPECT_EQ(counts(*makeAppModelContainer(demo, setup()).value()), std::make_pair(std::int64_t{0}, std::int64_t{0}));
 
   writeBothResources();
   writeResource("DemoLibrary.json", R"({"stationUUIDs": ["s1"], "tracks": [{"artist": "A"}]})");
-  EXPECT_EQ(counts(*makeAppModelContainer(demo, setup())), std::make_pair(std::int64_t{0}, std::int64_t{0}));
+  EXPECT_EQ(counts(*makeAppModelContainer(demo, setup()).value()), std::make_pair(std::int64_t{0}, std::int64_t{0}));
 
   writeBothResources();
   writeResource("SuggestedStations.json", R"({"sets": [{"id": "international"}]})");
-  EXPECT_EQ(counts(*makeAppModelContainer(demo, setup())), std::make_pair(std::int64_t{0}, std::int64_t{1}));
+  EXPECT_EQ(counts(*makeAppModelContainer(demo, setup()).value()), std::make_pair(std::int64_t{0}, std::int64_t{1}));
 }
 
-TEST_F(AppModelContainerTest, AStoreThatCannotBeOpenedStopsTheProgram) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  dir_.writeFile("data/default.sqlite", "this is no database, and it is long enough to have a header");
-  EXPECT_DEATH(makeAppModelContainer(launch({}), setup()), "^Could not create ModelContainer: .+");
+TEST_F(AppModelContainerTest, AStoreThatCannotBeOpenedIsReportedAndLeftAsItIs) {
+  const std::string damaged = "this is no database, and it is long enough to have a header";
+  dir_.writeFile("data/default.sqlite", damaged);
+  const auto opened = makeAppModelContainer(launch({}), setup());
+  ASSERT_FALSE(opened.ok());
+  EXPECT_FALSE(opened.error().localizedDescription().empty());
+  std::ifstream file(dir_.file("data/default.sqlite"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), damaged);
 }
 
 // The resources built into the program decode and fit together.
@@ -145,7 +150,8 @@ TEST(BundledResources, DecodeAndSeedTheDemoLibrary) {
   auto container = makeAppModelContainer(launch({"-UITestingDemoLibrary"}),
                                          AppModelContainerSetup{.storePath = "/nonexistent/never-opened.sqlite",
                                                                 .resources = ResourceLocator::bundled(),
-                                                                .clock = &clock});
+                                                                .clock = &clock})
+                       .value();
   EXPECT_EQ(*container->mainContext().fetchCount<RadioStation>(),
             static_cast<std::int64_t>(demo->stationUUIDs.size()));
   EXPECT_EQ(*container->mainContext().fetchCount<PlayedTrack>(), static_cast<std::int64_t>(demo->tracks.size()));

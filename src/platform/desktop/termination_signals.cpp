@@ -74,12 +74,14 @@ TerminationSignals::TerminationSignals(Handler onSignal, QObject* parent)
     connect(notifier_, &QSocketNotifier::activated, this, [this] { readSignals(); });
     install(SIGTERM, previousTerminate_);
     install(SIGINT, previousInterrupt_);
+    install(SIGHUP, previousHangUp_);
 }
 
 TerminationSignals::~TerminationSignals()
 {
     ::sigaction(SIGTERM, &previousTerminate_, nullptr);
     ::sigaction(SIGINT, &previousInterrupt_, nullptr);
+    ::sigaction(SIGHUP, &previousHangUp_, nullptr);
     signalPipeWriteEnd.store(-1);
 }
 

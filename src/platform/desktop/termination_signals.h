@@ -1,6 +1,6 @@
 #pragma once
 
-// Turns SIGTERM and SIGINT (logout, `kill`, Ctrl+C) into a call on the main thread, so that
+// Turns SIGTERM, SIGINT and SIGHUP (logout, `kill`, Ctrl+C, a closed terminal) into a call on the main thread, so that
 // the program quits the same orderly way as through its Quit command. The signal handler
 // only writes the signal's number to a pipe; a socket notifier reads it on the main thread.
 // One instance at a time; it restores the previous handlers when it goes.
@@ -39,6 +39,7 @@ private:
     QSocketNotifier* notifier_ = nullptr; // child of this object
     struct sigaction previousTerminate_ {};
     struct sigaction previousInterrupt_ {};
+    struct sigaction previousHangUp_ {};
 };
 
 // Writes to a closed socket or pipe then fail with EPIPE instead of ending the process.

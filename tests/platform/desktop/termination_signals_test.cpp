@@ -10,11 +10,13 @@
 namespace tovalune::platform {
 namespace {
 
-TEST(TerminationSignals, DeliversTermAndIntOnTheMainThreadThenRestoresTheHandlers)
+TEST(TerminationSignals, DeliversTermIntAndHupOnTheMainThreadThenRestoresTheHandlers)
 {
     test::QtGuiApplication::start();
     struct sigaction before {};
     ::sigaction(SIGTERM, nullptr, &before);
+    struct sigaction hangUpBefore {};
+    ::sigaction(SIGHUP, nullptr, &hangUpBefore);
 
     std::vector<int> received;
     {
@@ -22,14 +24,17 @@ TEST(TerminationSignals, DeliversTermAndIntOnTheMainThreadThenRestoresTheHandler
         EXPECT_THROW(TerminationSignals([](int) {}), std::logic_error);
         ASSERT_EQ(::raise(SIGTERM), 0);
         ASSERT_EQ(::raise(SIGINT), 0);
+        ASSERT_EQ(::raise(SIGHUP), 0);
         EXPECT_TRUE(received.empty()) << "never inside the signal handler";
-        ASSERT_TRUE(test::waitUntil(test::pumpQtEvents, [&] { return received.size() == 2; }));
+        ASSERT_TRUE(test::waitUntil(test::pumpQtEvents, [&] { return received.size() == 3; }));
     }
-    EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGINT}));
+    EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGINT, SIGHUP}));
 
     struct sigaction after {};
     ::sigaction(SIGTERM, nullptr, &after);
     EXPECT_EQ(after.sa_handler, before.sa_handler);
+    ::sigaction(SIGHUP, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, hangUpBefore.sa_handler);
 }
 
 } // namespace

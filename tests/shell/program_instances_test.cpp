@@ -1,0 +1,147 @@
+// The program itself, started twice on a private session bus: the second start asks the
+// first to open its menu and ends with status 0; the first goes on until a hang-up signal,
+// which ends it the orderly way.
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QStandardPaths>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "support/spawned_process.h"
+#include "support/qt_widgets_application.h"
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
+
+namespace tovalune::test {
+namespace {
+
+// Generous: the program starts slowly under the sanitizers.
+constexpr std::chrono::seconds kProgramDeadline{120};
+const QString kServiceName = QStringLiteral("io.quorvane.Sorrelkin");
+
+std::optional<std::string> readLine(int fd)
+{
+    std::string text;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd readable{fd, POLLIN, 0};
+        if (::poll(&readable, 1, 100) <= 0)
+            continue;
+        char buffer[256];
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count <= 0)
+            return std::nullopt;
+        text.append(buffer, static_cast<std::size_t>(count));
+        if (text.find('\n') != std::string::npos)
+            return text.substr(0, text.find('\n'));
+    }
+    return std::nullopt;
+}
+
+std::string contents(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class ProgramInstances : public testing::Test {
+protected:
+    static void SetUpTestSuite() { QtWidgetsApplication::start(); }
+
+    void SetUp() override
+    {
+        const std::string daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).toStdString();
+        ASSERT_FALSE(daemon.empty()) << "dbus-daemon is not installed (scripts/setup-deps installs it)";
+        int addressPipe[2];
+        ASSERT_EQ(::pipe(addressPipe), 0);
+        bus_.emplace(daemon, std::vector<std::string>{"--session", "--nofork", "--print-address=3"},
+                     std::vector<std::string>{}, addressPipe[1]);
+        ::close(addressPipe[1]);
+        const std::optional<std::string> address = readLine(addressPipe[0]);
+        ::close(addressPipe[0]);
+        ASSERT_TRUE(address) << "the private bus did not start";
+        connection_.emplace(QDBusConnection::connectToBus(QString::fromStdString(*address),
+                                                          QStringLiteral("program-instances")));
+        ASSERT_TRUE(connection_->isConnected());
+
+        ::chmod(home_.path().c_str(), 0700);
+        environment_ = {"DBUS_SESSION_BUS_ADDRESS=" + *address,
+                        "XDG_RUNTIME_DIR=" + home_.path().string(),
+                        "XDG_CONFIG_HOME=" + home_.file("config").string(),
+                        "XDG_DATA_HOME=" + home_.file("data").string(),
+                        "XDG_CACHE_HOME=" + home_.file("cache").string()};
+    }
+
+    void TearDown() override
+    {
+        connection_.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("program-instances"));
+    }
+
+    // The program with its stderr in `logName` under the test's folder; the shell only
+    // redirects and then becomes the program.
+    std::unique_ptr<SpawnedProcess> start(const std::string& logName)
+    {
+        return std::make_unique<SpawnedProcess>(
+            "/bin/sh",
+            std::vector<std::string>{"-c", "exec \"$0\" 2>\"$1\"", TOVALUNE_PROGRAM_PATH,
+                                     home_.file(logName).string()},
+            environment_);
+    }
+
+    bool nameIsOwned() { return connection_->interface()->isServiceRegistered(kServiceName).value(); }
+
+    TempDir home_{"tovalune-instances"};
+    std::optional<SpawnedProcess> bus_;
+    std::optional<QDBusConnection> connection_;
+    std::vector<std::string> environment_;
+};
+
+TEST_F(ProgramInstances, ASecondStartOpensTheFirstOnesMenuAndEnds)
+{
+    auto first = start("first.log");
+    ASSERT_TRUE(waitUntil([&] { return nameIsOwned() || first->waitForExit(std::chrono::milliseconds(0)); },
+                          kProgramDeadline))
+        << contents(home_.file("first.log"));
+    ASSERT_FALSE(first->exitStatus()) << contents(home_.file("first.log"));
+
+    auto second = start("second.log");
+    ASSERT_TRUE(second->waitForExit(kProgramDeadline)) << contents(home_.file("second.log"));
+    ASSERT_TRUE(WIFEXITED(*second->exitStatus())) << contents(home_.file("second.log"));
+    EXPECT_EQ(WEXITSTATUS(*second->exitStatus()), 0) << contents(home_.file("second.log"));
+    EXPECT_FALSE(first->waitForExit(std::chrono::milliseconds(0)));
+    // The log goes to stderr where there is no journal (as in the test command).
+    if (!std::filesystem::exists("/run/systemd/journal/socket")) {
+        EXPECT_TRUE(waitUntil([&] {
+            return contents(home_.file("first.log")).find("opening the menu for another start") != std::string::npos;
+        }, kProgramDeadline)) << contents(home_.file("first.log"));
+    }
+
+    // A hang-up ends the first the orderly way, as SIGTERM does: no signal death, nothing
+    // of its own left in the runtime folder.
+    const auto firstPid = connection_->interface()->servicePid(kServiceName);
+    ASSERT_TRUE(firstPid.isValid());
+    ASSERT_EQ(::kill(static_cast<pid_t>(firstPid.value()), SIGHUP), 0);
+    ASSERT_TRUE(first->waitForExit(kProgramDeadline));
+    EXPECT_TRUE(WIFEXITED(*first->exitStatus())) << contents(home_.file("first.log"));
+    for (const auto& entry : std::filesystem::directory_iterator(home_.path()))
+        EXPECT_EQ(entry.path().filename().string().rfind("tovalune-artwork-", 0), std::string::npos);
+    EXPECT_TRUE(waitUntil([&] { return !nameIsOwned(); }));
+}
+
+} // namespace
+} // namespace tovalune::test
