@@ -1,5 +1,6 @@
 #include "playback/stream/hls_playlist.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -18,9 +19,10 @@ constexpr std::array<std::string_view, 9> playlistContentTypes = {
 constexpr std::array<std::string_view, 7> mediaSegmentExtensions = {"aac", "cmfa", "m4a", "m4s",
                                                                    "mp3", "mp4", "ts"};
 
-bool isHLSText(const std::vector<std::string_view>& lines) {
-  for (const std::string_view line : lines) {
-    if (startsWithIgnoringAsciiCase(text::trimWhitespaceAndNewlines(line), "#EXT-X-")) return true;
+bool isHLSText(std::string_view text) {
+  NewlineSplitter lines(text);
+  while (const auto line = lines.next()) {
+    if (startsWithIgnoringAsciiCase(text::trimWhitespaceAndNewlines(*line), "#EXT-X-")) return true;
   }
   return false;
 }
@@ -51,7 +53,9 @@ std::vector<AttributeValue> uriAttributeValues(std::string_view line) {
     }
     const std::size_t begin = position + opener.size();
     const std::size_t close = line.find('"', begin);
-    if (close == std::string_view::npos || close == begin) {
+    // Without a closing quote no later opener can match either.
+    if (close == std::string_view::npos) break;
+    if (close == begin) {
       ++position;
       continue;
     }
@@ -61,18 +65,79 @@ std::vector<AttributeValue> uriAttributeValues(std::string_view line) {
   return values;
 }
 
-std::string rewriteURIAttributes(std::string_view line, const net::Url& playlistURL,
-                                 std::string_view tokenPathPrefix, bool recordable) {
-  std::string result(line);
-  const std::string_view capture = captureValueForTag(line, recordable);
-  const auto values = uriAttributeValues(line);
-  // Last to first, so that a replacement does not move the matches before it.
-  for (auto value = values.rbegin(); value != values.rend(); ++value) {
-    const auto url = resolvePlaylistURL(line.substr(value->begin, value->end - value->begin), playlistURL);
-    if (!url) continue;
-    result.replace(value->begin, value->end - value->begin, localUpstreamReference(tokenPathPrefix, *url, capture));
+// Appends to the output unless that would pass the size limit.
+class PlaylistWriter {
+ public:
+  explicit PlaylistWriter(std::size_t inputSize) {
+    output_.reserve(std::min(inputSize + inputSize / 2, maxRewrittenPlaylistBytes));
   }
-  return result;
+
+  [[nodiscard]] bool append(std::string_view text) {
+    if (text.size() > maxRewrittenPlaylistBytes - output_.size()) return false;
+    // Grown by hand so that the buffer never passes the limit either.
+    if (const std::size_t needed = output_.size() + text.size(); needed > output_.capacity()) {
+      output_.reserve(std::min(std::max(needed, output_.capacity() * 2), maxRewrittenPlaylistBytes));
+    }
+    output_.insert(output_.end(), text.begin(), text.end());
+    return true;
+  }
+
+  Bytes take() { return std::move(output_); }
+
+ private:
+  Bytes output_;
+};
+
+struct RewriteContext {
+  const net::Url& playlistURL;
+  std::string_view tokenPathPrefix;
+  bool recordable;
+  const RewriteCancelled& isCancelled;
+};
+
+// Each URI attribute value replaced by a local reference, built left to right in one pass.
+std::optional<HLSRewriteFailure> rewriteURIAttributes(std::string_view line, const RewriteContext& context,
+                                                      PlaylistWriter& writer) {
+  const std::string_view capture = captureValueForTag(line, context.recordable);
+  std::size_t copiedUpTo = 0;
+  for (const AttributeValue& value : uriAttributeValues(line)) {
+    if (context.isCancelled()) return HLSRewriteFailure::cancelled;
+    const auto url = resolvePlaylistURL(line.substr(value.begin, value.end - value.begin), context.playlistURL);
+    if (!url) continue;
+    if (!writer.append(line.substr(copiedUpTo, value.begin - copiedUpTo)) ||
+        !writer.append(localUpstreamReference(context.tokenPathPrefix, *url, capture))) {
+      return HLSRewriteFailure::tooLarge;
+    }
+    copiedUpTo = value.end;
+  }
+  if (!writer.append(line.substr(copiedUpTo))) return HLSRewriteFailure::tooLarge;
+  return std::nullopt;
+}
+
+// One line into the writer; `nextURIIsMedia` carries from line to line.
+std::optional<HLSRewriteFailure> rewritePlaylistLine(std::string_view line, const RewriteContext& context,
+                                                     bool& nextURIIsMedia, PlaylistWriter& writer) {
+  const std::string trimmed = text::trimWhitespaceAndNewlines(line);
+  if (trimmed.empty()) {
+    if (!writer.append(line)) return HLSRewriteFailure::tooLarge;
+    return std::nullopt;
+  }
+  if (trimmed.front() == '#') {
+    if (startsWithIgnoringAsciiCase(trimmed, "#EXTINF:")) {
+      nextURIIsMedia = true;
+    } else if (startsWithIgnoringAsciiCase(trimmed, "#EXT-X-STREAM-INF:")) {
+      nextURIIsMedia = false;
+    }
+    return rewriteURIAttributes(line, context, writer);
+  }
+  const bool isMedia = context.recordable && (nextURIIsMedia || isMediaSegmentURL(trimmed));
+  nextURIIsMedia = false;
+  const auto url = resolvePlaylistURL(trimmed, context.playlistURL);
+  const bool written =
+      url ? writer.append(localUpstreamReference(context.tokenPathPrefix, *url, isMedia ? captureMedia : captureNone))
+          : writer.append(line);
+  if (!written) return HLSRewriteFailure::tooLarge;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -105,48 +170,31 @@ std::optional<StreamCaptureResourceKind> captureKind(std::string_view target, st
   return std::nullopt;
 }
 
-std::optional<Bytes> rewriteHLSPlaylist(ByteView body, const net::Url& playlistURL,
-                                        std::string_view tokenPathPrefix) {
+HLSRewrite rewriteHLSPlaylist(ByteView body, const net::Url& playlistURL, std::string_view tokenPathPrefix,
+                              const RewriteCancelled& isCancelled) {
   const std::string decoded = decodeUtf8OrLatin1(body);
-  const std::vector<std::string_view> lines = splitAtNewlines(dropByteOrderMark(decoded));
-  if (!isHLSText(lines)) return std::nullopt;
+  const std::string_view text = dropByteOrderMark(decoded);
+  if (!isHLSText(text)) return HLSRewriteFailure::notHLS;
 
-  const bool recordable = !unrecordableHLSReason(body);
+  const RewriteContext context{playlistURL, tokenPathPrefix, !unrecordableHLSReason(body), isCancelled};
   bool nextURIIsMedia = false;
-  std::string output;
-  output.reserve(decoded.size() * 2);
-  for (std::size_t index = 0; index < lines.size(); ++index) {
-    if (index > 0) output += '\n';
-    const std::string_view line = lines[index];
-    const std::string trimmed = text::trimWhitespaceAndNewlines(line);
-    if (trimmed.empty()) {
-      output += line;
-    } else if (trimmed.front() == '#') {
-      if (startsWithIgnoringAsciiCase(trimmed, "#EXTINF:")) {
-        nextURIIsMedia = true;
-      } else if (startsWithIgnoringAsciiCase(trimmed, "#EXT-X-STREAM-INF:")) {
-        nextURIIsMedia = false;
-      }
-      output += rewriteURIAttributes(line, playlistURL, tokenPathPrefix, recordable);
-    } else {
-      const bool isMedia = recordable && (nextURIIsMedia || isMediaSegmentURL(trimmed));
-      nextURIIsMedia = false;
-      if (const auto url = resolvePlaylistURL(trimmed, playlistURL)) {
-        output += localUpstreamReference(tokenPathPrefix, *url, isMedia ? captureMedia : captureNone);
-      } else {
-        output += line;
-      }
-    }
+  PlaylistWriter writer(decoded.size());
+  NewlineSplitter lines(text);
+  for (bool first = true; const auto line = lines.next(); first = false) {
+    if (isCancelled()) return HLSRewriteFailure::cancelled;
+    if (!first && !writer.append("\n")) return HLSRewriteFailure::tooLarge;
+    if (const auto failure = rewritePlaylistLine(*line, context, nextURIIsMedia, writer)) return *failure;
   }
-  return Bytes(output.begin(), output.end());
+  return writer.take();
 }
 
 std::optional<std::string> unrecordableHLSReason(ByteView body) {
   const std::string text = decodeUtf8OrLatin1(body);
   if (containsIgnoringAsciiCase(text, "#EXT-X-BYTERANGE")) return "byte-range";
-  for (const std::string_view line : splitAtNewlines(text)) {
-    if (startsWithIgnoringAsciiCase(text::trimWhitespace(line), "#EXT-X-KEY:") &&
-        !containsIgnoringAsciiCase(line, "METHOD=NONE")) {
+  NewlineSplitter lines(text);
+  while (const auto line = lines.next()) {
+    if (startsWithIgnoringAsciiCase(text::trimWhitespace(*line), "#EXT-X-KEY:") &&
+        !containsIgnoringAsciiCase(*line, "METHOD=NONE")) {
       return "encrypted";
     }
   }

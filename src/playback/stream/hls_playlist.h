@@ -5,9 +5,12 @@
 // and sub-playlist passes through the proxy and its tap. Also: the capture kind of a
 // request target and the test for playlists that cannot be recorded.
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "net/url.h"
 #include "playback/stream/bytes.h"
@@ -33,10 +36,27 @@ inline constexpr std::string_view upstreamRoutePath = "/_upstream";
 // ("initialization"; "media" or "1"), and anything else means not tapped.
 std::optional<StreamCaptureResourceKind> captureKind(std::string_view target, std::string_view tokenPathPrefix);
 
-// The playlist with every URI replaced by a local reference; LF line ends, UTF-8.
-// Nothing when the body is not an HLS playlist (no "#EXT-X-" line).
-std::optional<Bytes> rewriteHLSPlaylist(ByteView body, const net::Url& playlistURL,
-                                        std::string_view tokenPathPrefix);
+// Every URI becomes a full local reference however short it was, so a hostile playlist
+// of one-letter lines under a long URL would grow a hundredfold; larger results are
+// refused. Real playlists stay far below this.
+inline constexpr std::size_t maxRewrittenPlaylistBytes = 16 * 1024 * 1024;
+
+enum class HLSRewriteFailure {
+  notHLS,     // no "#EXT-X-" line: a plain M3U playlist, followed instead
+  tooLarge,   // the result would pass maxRewrittenPlaylistBytes
+  cancelled,  // `isCancelled` answered true
+};
+
+// The rewritten playlist (LF line ends, UTF-8) or why there is none.
+using HLSRewrite = std::variant<Bytes, HLSRewriteFailure>;
+
+// Asked between lines and between attributes of one line, so that a connection being
+// closed does not wait for a long rewrite.
+using RewriteCancelled = std::function<bool()>;
+
+// The playlist with every URI replaced by a local reference.
+HLSRewrite rewriteHLSPlaylist(ByteView body, const net::Url& playlistURL, std::string_view tokenPathPrefix,
+                              const RewriteCancelled& isCancelled = [] { return false; });
 
 // "byte-range" when the playlist uses #EXT-X-BYTERANGE, else "encrypted" when an
 // #EXT-X-KEY line has a method other than NONE, else nothing.

@@ -83,20 +83,23 @@ std::string decodeUtf8OrLatin1(ByteView bytes) {
   return latin1ToUtf8(raw);
 }
 
+std::optional<std::string_view> NewlineSplitter::next() {
+  if (finished_) return std::nullopt;
+  for (std::size_t i = start_; i < text_.size(); ++i) {
+    if (const std::size_t length = newlineLength(text_, i)) {
+      const std::string_view line = text_.substr(start_, i - start_);
+      start_ = i + length;
+      return line;
+    }
+  }
+  finished_ = true;
+  return text_.substr(start_);
+}
+
 std::vector<std::string_view> splitAtNewlines(std::string_view text) {
   std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = newlineLength(text, i);
-    if (length == 0) {
-      ++i;
-      continue;
-    }
-    lines.push_back(text.substr(start, i - start));
-    i += length;
-    start = i;
-  }
-  lines.push_back(text.substr(start));
+  NewlineSplitter splitter(text);
+  while (const auto line = splitter.next()) lines.push_back(*line);
   return lines;
 }
 

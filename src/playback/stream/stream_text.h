@@ -30,6 +30,19 @@ std::string decodeUtf8OrLatin1(ByteView bytes);
 // U+2029. A CR LF pair therefore gives an empty line between the two lines.
 std::vector<std::string_view> splitAtNewlines(std::string_view text);
 
+// The lines of splitAtNewlines one at a time, without a list of them all.
+class NewlineSplitter {
+ public:
+  explicit NewlineSplitter(std::string_view text) : text_(text) {}
+  // The next line; nothing after the last one.
+  std::optional<std::string_view> next();
+
+ private:
+  std::string_view text_;
+  std::size_t start_ = 0;
+  bool finished_ = false;
+};
+
 // Splits at every occurrence of `separator`, keeping empty pieces.
 std::vector<std::string_view> splitAt(std::string_view text, std::string_view separator);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <set>
+#include <variant>
 
 #include "library/log/app_log.h"
 #include "playback/stream/hls_playlist.h"
@@ -83,7 +84,9 @@ void StreamProxyConnection::fetch(const ProxyRequest& request, net::Url url) {
         url = std::move(*next);
         continue;
       }
-      if (const auto rewritten = rewriteHLSPlaylist(body->decoded, url, context_->routes.tokenPathPrefix)) {
+      const HLSRewrite rewrite =
+          rewriteHLSPlaylist(body->decoded, url, context_->routes.tokenPathPrefix, [this] { return isClosed(); });
+      if (const auto* rewritten = std::get_if<Bytes>(&rewrite)) {
         if (const auto reason = unrecordableHLSReason(body->decoded); reason && context_->callbacks.onContentType) {
           context_->callbacks.onContentType(std::string(unrecordableHLSContentTypePrefix) + *reason,
                                             StreamCaptureResourceKind::hlsMedia, connectionID_);
@@ -92,6 +95,16 @@ void StreamProxyConnection::fetch(const ProxyRequest& request, net::Url url) {
                                         {{"Content-Length", std::to_string(rewritten->size())}, {"Connection", "close"}});
         if (sendToPlayer(head)) sendToPlayer(*rewritten);
         return;
+      }
+      switch (std::get<HLSRewriteFailure>(rewrite)) {
+        case HLSRewriteFailure::notHLS:
+          break;
+        case HLSRewriteFailure::tooLarge:
+          AppLog::Category::logStreamMessage([] { return std::string("HLS playlist refused: rewrite too large"); });
+          sendError(502, "Could not read upstream playlist");
+          return;
+        case HLSRewriteFailure::cancelled:
+          return;
       }
       unchangedPlaylist = std::move(body->asRead);
     }

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "net/percent_encoding.h"
@@ -19,9 +20,15 @@ std::string reference(const std::string& absoluteURL, const std::string& capture
 }
 
 std::optional<std::string> rewritten(const std::string& playlist) {
-  const auto bytes = rewriteHLSPlaylist(asBytes(playlist), playlistURL, "/TOK");
+  const HLSRewrite rewrite = rewriteHLSPlaylist(asBytes(playlist), playlistURL, "/TOK");
+  const auto* bytes = std::get_if<Bytes>(&rewrite);
   if (!bytes) return std::nullopt;
   return std::string(bytes->begin(), bytes->end());
+}
+
+std::optional<HLSRewriteFailure> failure(const HLSRewrite& rewrite) {
+  const auto* found = std::get_if<HLSRewriteFailure>(&rewrite);
+  return found ? std::optional(*found) : std::nullopt;
 }
 
 TEST(HlsPlaylist, MasterPlaylistVariantsAreNotCaptured) {
@@ -49,6 +56,53 @@ TEST(HlsPlaylist, UriAttributesChangeOnlyTheirValue) {
                 "\"\n#EXT-X-MEDIA:TYPE=AUDIO,URI=\"" + reference("https://cdn.example/live/a.m3u8", "0") +
                 "\",X-ALT-URI=\"" + reference("https://cdn.example/b.m3u8", "0") +
                 "\"\n#EXT-X-SESSION-KEY:URI=\"\"\n");
+  // An opener without a closing quote ends the search; what came before is still rewritten.
+  EXPECT_EQ(rewritten("#EXTM3U\n#EXT-X-MEDIA:URI=\"a.m3u8\",NAME=\"x\",URI=\"b\n"),
+            "#EXTM3U\n#EXT-X-MEDIA:URI=\"" + reference("https://cdn.example/live/a.m3u8", "0") +
+                "\",NAME=\"x\",URI=\"b\n");
+}
+
+TEST(HlsPlaylist, ManyAttributesOnOneLineAreAllRewritten) {
+  std::string line = "#EXT-X-MAP:";
+  std::string expected = line;
+  for (int index = 0; index < 2000; ++index) {
+    line += "URI=\"s" + std::to_string(index) + "\",";
+    expected += "URI=\"" + reference("https://cdn.example/live/s" + std::to_string(index), "initialization") + "\",";
+  }
+  EXPECT_EQ(rewritten("#EXTM3U\n" + line + "X\n"), "#EXTM3U\n" + expected + "X\n");
+}
+
+TEST(HlsPlaylist, OutputPastTheLimitIsRefused) {
+  // One-letter lines under a long playlist URL: each becomes a reference of about 4 KB,
+  // so 5,000 of them (10 KB) would come to some 20 MB.
+  const net::Url longURL = *net::Url::parse("https://cdn.example/" + std::string(4000, 'p') + "/index.m3u8");
+  std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n";
+  for (int index = 0; index < 5000; ++index) playlist += "a\n";
+  EXPECT_EQ(failure(rewriteHLSPlaylist(asBytes(playlist), longURL, "/TOK")), HLSRewriteFailure::tooLarge);
+
+  // The same inside one tag line.
+  std::string tagLine = "#EXTM3U\n#EXT-X-MAP:";
+  for (int index = 0; index < 5000; ++index) tagLine += "URI=\"a\",";
+  EXPECT_EQ(failure(rewriteHLSPlaylist(asBytes(tagLine), longURL, "/TOK")), HLSRewriteFailure::tooLarge);
+
+  // A thousand segments under the same URL are fine.
+  std::string realistic = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n";
+  for (int index = 0; index < 1000; ++index) realistic += "#EXTINF:1,\nseg" + std::to_string(index) + ".ts\n";
+  EXPECT_EQ(failure(rewriteHLSPlaylist(asBytes(realistic), longURL, "/TOK")), std::nullopt);
+}
+
+TEST(HlsPlaylist, CancellationIsSeenBetweenLinesAndBetweenAttributes) {
+  std::string manyLines = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n";
+  for (int index = 0; index < 1000; ++index) manyLines += "#EXTINF:1,\ns.ts\n";
+  std::string oneLine = "#EXTM3U\n#EXT-X-MAP:";
+  for (int index = 0; index < 1000; ++index) oneLine += "URI=\"a\",";
+  for (const std::string& playlist : {manyLines, oneLine}) {
+    int asked = 0;
+    const auto closesSoon = [&asked] { return ++asked > 10; };
+    EXPECT_EQ(failure(rewriteHLSPlaylist(asBytes(playlist), playlistURL, "/TOK", closesSoon)),
+              HLSRewriteFailure::cancelled);
+    EXPECT_EQ(asked, 11);
+  }
 }
 
 TEST(HlsPlaylist, UnrecordablePlaylistsCaptureNothing) {

@@ -322,6 +322,18 @@ TEST(UpstreamFetch, UnrecordableHlsIsAnnouncedBeforeItsPlaylist) {
             Events{"contentType application/x-sorrelkin-unrecordable-hls; reason=encrypted hlsMedia 1"});
 }
 
+TEST(UpstreamFetch, HlsPlaylistThatWouldGrowPastTheLimitIsRefused) {
+  LoopbackServer upstream;
+  const std::string path = "/" + std::string(4000, 'p') + "/live.m3u8";
+  std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n";
+  for (int index = 0; index < 5000; ++index) playlist += "a\n";
+  upstream.route(path, Response::fixed(playlist, "application/vnd.apple.mpegurl"));
+  const auto server = startProxy(upstream.url(path));
+  ASSERT_TRUE(server);
+  EXPECT_EQ(fetchThroughProxy(*server, entryTarget(*server)).statusLine(),
+            "HTTP/1.1 502 Could not read upstream playlist");
+}
+
 TEST(UpstreamFetch, ResponseHeadLimit) {
   // A head that has reached the limit may still complete with the next read; one byte
   // more is refused. The terminator is split across two reads.
