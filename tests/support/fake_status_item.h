@@ -19,6 +19,8 @@ public:
     explicit FakeStatusItem(bool trayAvailable = true) : trayAvailable_(trayAvailable) {}
 
     bool isTrayAvailable() const override { return trayAvailable_; }
+    // A tray host started or went away.
+    void setTrayAvailable(bool available) { trayAvailable_ = available; }
     void setClickHandler(ClickHandler handler) override { clickHandler_ = std::move(handler); }
     void setToolTip(const std::string& text) override { toolTip_ = text; }
     void setImage(const platform::StatusItemImage& image) override { images_.push_back(image); }

@@ -19,6 +19,8 @@ FreedesktopNotificationActions::FreedesktopNotificationActions(QDBusConnection c
     // Subscribed without a sender filter: the owner check below is ours, not the bus's.
     connection_.connect(QString(), path, interface, QStringLiteral("ActionInvoked"), this,
                         SLOT(actionInvoked(uint, QString, QDBusMessage)));
+    connection_.connect(QString(), path, interface, QStringLiteral("ActivationToken"), this,
+                        SLOT(activationToken(uint, QString, QDBusMessage)));
     connection_.connect(QString(), path, interface, QStringLiteral("NotificationClosed"), this,
                         SLOT(notificationClosed(uint, uint, QDBusMessage)));
 
@@ -47,6 +49,8 @@ FreedesktopNotificationActions::~FreedesktopNotificationActions()
     const QString interface = QString::fromLatin1(kInterface);
     connection_.disconnect(QString(), path, interface, QStringLiteral("ActionInvoked"), this,
                            SLOT(actionInvoked(uint, QString, QDBusMessage)));
+    connection_.disconnect(QString(), path, interface, QStringLiteral("ActivationToken"), this,
+                           SLOT(activationToken(uint, QString, QDBusMessage)));
     connection_.disconnect(QString(), path, interface, QStringLiteral("NotificationClosed"), this,
                            SLOT(notificationClosed(uint, uint, QDBusMessage)));
 }
@@ -55,14 +59,29 @@ void FreedesktopNotificationActions::actionInvoked(uint id, const QString& actio
 {
     std::optional<NotificationResponse> response = posted_.acceptAction(
         message.service().toStdString(), serviceOwner_.toStdString(), id, actionKey.toStdString());
-    if (response && onResponse_)
+    if (!response)
+        return;
+    if (const auto token = activationTokens_.find(id); token != activationTokens_.end()) {
+        response->activationToken = token->second.toStdString();
+        activationTokens_.erase(token);
+    }
+    if (onResponse_)
         onResponse_(std::move(*response));
+}
+
+void FreedesktopNotificationActions::activationToken(uint id, const QString& token, const QDBusMessage& message)
+{
+    if (serviceOwner_.isEmpty() || message.service() != serviceOwner_ || !posted_.userInfo(id))
+        return;
+    activationTokens_[id] = token;
 }
 
 void FreedesktopNotificationActions::notificationClosed(uint id, uint, const QDBusMessage& message)
 {
-    if (!serviceOwner_.isEmpty() && message.service() == serviceOwner_)
+    if (!serviceOwner_.isEmpty() && message.service() == serviceOwner_) {
         posted_.forget(id);
+        activationTokens_.erase(id);
+    }
 }
 
 void FreedesktopNotificationActions::ownerLookupFinished(QDBusPendingCallWatcher& call)
@@ -80,6 +99,7 @@ void FreedesktopNotificationActions::setServiceOwner(const QString& owner)
         return;
     if (!serviceOwner_.isEmpty())
         posted_.forgetAll();
+    activationTokens_.clear();
     serviceOwner_ = owner;
     Q_EMIT serviceOwnerChanged();
 }

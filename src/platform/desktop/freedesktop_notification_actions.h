@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 
 class QDBusPendingCallWatcher;
 class QDBusServiceWatcher;
@@ -49,6 +50,7 @@ Q_SIGNALS:
 
 private Q_SLOTS:
     void actionInvoked(uint id, const QString& actionKey, const QDBusMessage& message);
+    void activationToken(uint id, const QString& token, const QDBusMessage& message);
     void notificationClosed(uint id, uint reason, const QDBusMessage& message);
 
 private:
@@ -62,6 +64,8 @@ private:
     QString serviceOwner_;
     // A change reported by the watcher is newer than the answer to the first look-up.
     bool ownerKnownFromWatcher_ = false;
+    // The server sends a notification's token just before the action it belongs to.
+    std::map<uint, QString> activationTokens_;
 };
 
 } // namespace tovalune::platform

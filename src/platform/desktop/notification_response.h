@@ -26,6 +26,8 @@ struct NotificationUserInfo {
 struct NotificationResponse {
     std::string actionIdentifier{};
     NotificationUserInfo userInfo{};
+    // The server's token for bringing a window to the front, when it sent one for this action.
+    std::optional<std::string> activationToken{};
 
     friend bool operator==(const NotificationResponse&, const NotificationResponse&) = default;
 };

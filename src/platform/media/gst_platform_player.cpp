@@ -116,7 +116,7 @@ struct GstPlatformPlayer::Core {
         if (output.itemStatus)
             observers.itemStatusChanged(*output.itemStatus);
         if (output.failureToPlayToEnd)
-            observers.failedToPlayToEnd(output.failureToPlayToEnd);
+            observers.failedToPlayToEnd(output.failureToPlayToEnd->errorDescription);
         if (output.stalled)
             observers.playbackStalled();
         if (output.timeControlStatus)

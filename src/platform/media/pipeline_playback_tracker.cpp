@@ -60,7 +60,7 @@ PipelinePlaybackTracker::Output PipelinePlaybackTracker::error(std::string descr
         return output;
     hasFailed_ = true;
     if (itemStatus_ == PlayerItemStatus::readyToPlay) {
-        output.failureToPlayToEnd = std::move(description);
+        output.failureToPlayToEnd = PlayToEndFailure{std::move(description)};
     } else {
         itemStatus_ = PlayerItemStatus::failed;
         itemError_ = std::move(description);
@@ -72,9 +72,16 @@ PipelinePlaybackTracker::Output PipelinePlaybackTracker::error(std::string descr
 PipelinePlaybackTracker::Output PipelinePlaybackTracker::endOfStream()
 {
     Output output;
-    if (hasFailed_)
+    if (hasFailed_ || hasEnded_)
         return output;
     hasEnded_ = true;
+    if (itemStatus_ == PlayerItemStatus::readyToPlay) {
+        output.failureToPlayToEnd = PlayToEndFailure{};
+    } else {
+        // Hung up before anything could play.
+        itemStatus_ = PlayerItemStatus::failed;
+        output.itemStatus = itemStatus_;
+    }
     return settle(output);
 }
 
@@ -99,9 +106,9 @@ PipelinePlaybackTracker::Output& PipelinePlaybackTracker::settle(Output& output)
     }
 
     TimeControlStatus status = TimeControlStatus::waitingToPlay;
-    if (hasFailed_)
+    if (hasFailed_ || hasEnded_)
         status = timeControlStatus_;  // a failure is reported as such, not as a pause
-    else if (!wantsToPlay_ || hasEnded_)
+    else if (!wantsToPlay_)
         status = TimeControlStatus::paused;
     else if (pipelineState_ == PipelineState::playing && !isBuffering_)
         status = TimeControlStatus::playing;

@@ -10,7 +10,8 @@
 //   ready, buffer full     -> the pipeline plays
 //   buffering below 100 %  -> the pipeline pauses; waiting to play (a stall when it played)
 //   error before ready     -> the item failed; after ready -> failed to play to the end
-//   end of stream          -> paused
+//   end of stream          -> failed to play to the end, without an error: a radio
+//                             stream is live, so its end is the station hanging up
 //
 // The pipeline is asked to play only once it has prerolled: asking a pipeline that is
 // still finishing an asynchronous change towards PLAYING to pause can leave it waiting
@@ -29,11 +30,18 @@ class PipelinePlaybackTracker {
 public:
     // What to do after one input, in this order: set the pipeline's state, then tell
     // the observers of each change.
+    struct PlayToEndFailure {
+        // None when the stream simply ended.
+        std::optional<std::string> errorDescription;
+
+        friend bool operator==(const PlayToEndFailure&, const PlayToEndFailure&) = default;
+    };
+
     struct Output {
         std::optional<PipelineState> requestedState;
         std::optional<PlayerItemStatus> itemStatus;
-        // Set when the item failed to play to the end; holds the error's description.
-        std::optional<std::string> failureToPlayToEnd;
+        // Set when the item failed to play to the end.
+        std::optional<PlayToEndFailure> failureToPlayToEnd;
         bool stalled = false;
         std::optional<TimeControlStatus> timeControlStatus;
     };

@@ -118,7 +118,7 @@ protected:
     Recorder recorder;
 };
 
-TEST_F(GstPlatformPlayerTest, PlaysALiveStreamAndPausesWhenItEnds)
+TEST_F(GstPlatformPlayerTest, PlaysALiveStreamAndFailsToPlayToTheEndWhenItEnds)
 {
     audio = asText(test::encodeToneFixture("mp3", 2.0));
     ASSERT_FALSE(audio.empty());
@@ -143,12 +143,10 @@ TEST_F(GstPlatformPlayerTest, PlaysALiveStreamAndPausesWhenItEnds)
     EXPECT_EQ(recorder.events.at(2), "time:waitingToPlay");
 
     endStream = true;
-    ASSERT_TRUE(waitFor([&] { return recorder.events.back() == "time:paused"; }))
+    // A radio stream is live: its end is the station hanging up, reported without an error.
+    ASSERT_TRUE(waitFor([&] { return recorder.saw("failedToPlayToEnd:-"); }))
         << ::testing::PrintToString(recorder.events);
-    EXPECT_EQ(player->timeControlStatus(), TimeControlStatus::paused);
     EXPECT_FALSE(recorder.saw("item:failed"));
-    for (const auto& event : recorder.events)
-        EXPECT_FALSE(event.starts_with("failedToPlayToEnd")) << event;
 }
 
 TEST_F(GstPlatformPlayerTest, ReleasedPlayersLeaveNoPipelineBehind)

@@ -100,23 +100,32 @@ TEST(PipelinePlaybackTracker, ErrorsBeforeAndAfterReadiness)
     late.asyncDone();
     output = late.error("Connection lost");
     EXPECT_FALSE(output.itemStatus);
-    EXPECT_EQ(output.failureToPlayToEnd, "Connection lost");
+    ASSERT_TRUE(output.failureToPlayToEnd);
+    EXPECT_EQ(output.failureToPlayToEnd->errorDescription, "Connection lost");
     EXPECT_EQ(late.itemStatus(), PlayerItemStatus::readyToPlay);
     EXPECT_FALSE(late.error("again").failureToPlayToEnd);
 }
 
-TEST(PipelinePlaybackTracker, EndOfStreamPauses)
+TEST(PipelinePlaybackTracker, EndOfStreamIsAFailureToPlayToEndWithoutAnError)
 {
     PipelinePlaybackTracker tracker;
     tracker.play();
     tracker.asyncDone();
     tracker.pipelineStateChanged(PipelineState::playing);
     Output output = tracker.endOfStream();
-    EXPECT_EQ(output.timeControlStatus, TimeControlStatus::paused);
-    EXPECT_FALSE(output.failureToPlayToEnd);
+    ASSERT_TRUE(output.failureToPlayToEnd);
+    EXPECT_EQ(output.failureToPlayToEnd->errorDescription, std::nullopt);
+    EXPECT_FALSE(output.timeControlStatus) << "reported as a failure, not as a pause";
+    EXPECT_FALSE(tracker.endOfStream().failureToPlayToEnd) << "reported once";
+    EXPECT_FALSE(tracker.error("late").failureToPlayToEnd);
     EXPECT_FALSE(tracker.buffering(0).stalled);
     EXPECT_FALSE(tracker.play().requestedState) << "an ended stream is not restarted";
-    EXPECT_EQ(tracker.timeControlStatus(), TimeControlStatus::paused);
+
+    PipelinePlaybackTracker early;
+    early.play();
+    output = early.endOfStream();
+    EXPECT_EQ(output.itemStatus, PlayerItemStatus::failed) << "hung up before it was ready";
+    EXPECT_FALSE(output.failureToPlayToEnd);
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ TEST_F(RadioPlayerEndToEnd, HlsStationPublishesItsTimedMetadataTitle)
     ASSERT_TRUE(waitFor([&] { return sawStatus(PlaybackStatus::playing("Timed")); })) << statusTrail();
 }
 
-TEST_F(RadioPlayerEndToEnd, AnUpstreamThatEndsShowsAsPaused)
+TEST_F(RadioPlayerEndToEnd, AnUpstreamThatEndsFailsWithoutAnError)
 {
     audio = asText(encodeToneFixture("mp3", 2.0));
     server.route("/live", Response::stream([&](Writer& writer) {
@@ -152,12 +152,10 @@ TEST_F(RadioPlayerEndToEnd, AnUpstreamThatEndsShowsAsPaused)
     player->play(*station);
     ASSERT_TRUE(waitFor([&] { return player->playbackStatus() == PlaybackStatus::playing("Live"); })) << statusTrail();
     endStream = true;
-    // The platform player pauses at the end of the stream; the player shows connecting
-    // and stays "playing" for the shell to restart it.
-    ASSERT_TRUE(waitFor([&] { return player->playbackStatus() == PlaybackStatus::connecting("Live"); }))
-        << statusTrail();
-    EXPECT_TRUE(player->isPlaying());
-    EXPECT_EQ(statuses.back(), PlaybackStatus::connecting("Live")) << statusTrail();
+    ASSERT_TRUE(waitFor([&] {
+        return player->playbackStatus() == PlaybackStatus::failed("Live", "The stream stopped unexpectedly");
+    })) << statusTrail();
+    EXPECT_FALSE(player->isPlaying());
 }
 
 TEST_F(RadioPlayerEndToEnd, AStationThatIsNotThereFails)

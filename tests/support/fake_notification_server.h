@@ -1,0 +1,68 @@
+#pragma once
+
+// An org.freedesktop.Notifications server on a bus connection of its own: it records every
+// Notify call, numbers notifications as servers do (a replaced one keeps its number), can
+// refuse Notify or leave capabilities out, and sends the server's signals.
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
+#include <vector>
+
+namespace tovalune::test {
+
+class FakeNotificationServer final : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    struct Call {
+        QString appName;
+        uint replacesID = 0;
+        QString appIcon;
+        QString summary;
+        QString body;
+        QStringList actions;
+        QVariantMap hints;
+        int expireTimeout = 0;
+        uint returnedID = 0;
+    };
+
+    // Registers the server's object and `serviceName` on `connection`.
+    FakeNotificationServer(QDBusConnection connection, QString serviceName);
+    ~FakeNotificationServer() override;
+
+    bool isRegistered() const { return registered_; }
+    QDBusConnection& connection() { return connection_; }
+
+    QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-markup")};
+    // Set: Notify fails with this message.
+    std::optional<QString> notifyError;
+
+    const std::vector<Call>& calls() const { return calls_; }
+    // The size of the call's image-data hint; none without one.
+    static std::optional<QSize> imageSize(const Call& call);
+
+    // The server's ActivationToken, then ActionInvoked signals for notification `id`.
+    void invokeAction(uint id, const QString& actionKey, const QString& activationToken = {});
+
+public Q_SLOTS:
+    QStringList GetCapabilities();
+    uint Notify(const QString& appName, uint replacesID, const QString& appIcon, const QString& summary,
+                const QString& body, const QStringList& actions, const QVariantMap& hints, int expireTimeout);
+
+private:
+    QDBusConnection connection_;
+    QString serviceName_;
+    bool registered_ = false;
+    uint nextID_ = 1;
+    std::vector<Call> calls_;
+};
+
+} // namespace tovalune::test

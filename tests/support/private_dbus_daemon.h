@@ -1,0 +1,63 @@
+#pragma once
+
+// A bus of the test's own: a dbus-daemon with the session configuration on a fresh socket,
+// ended with the object. Stands in for the system bus or for a second session bus.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <QDBusConnection>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "support/spawned_process.h"
+
+namespace tovalune::test {
+
+class PrivateDBusDaemon {
+public:
+    PrivateDBusDaemon()
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        // dup2 in the child clears close-on-exec on fd 3.
+        process_ = std::make_unique<SpawnedProcess>(
+            "/usr/bin/dbus-daemon", std::vector<std::string>{"--session", "--nofork", "--print-address=3"},
+            std::vector<std::string>{}, fds[1]);
+        ::close(fds[1]);
+        std::string text;
+        char buffer[512];
+        while (text.find('\n') == std::string::npos) {
+            pollfd poller{fds[0], POLLIN, 0};
+            if (::poll(&poller, 1, 10'000) <= 0)
+                break;
+            const ssize_t count = ::read(fds[0], buffer, sizeof buffer);
+            if (count <= 0)
+                break;
+            text.append(buffer, static_cast<std::size_t>(count));
+        }
+        ::close(fds[0]);
+        if (text.find('\n') == std::string::npos)
+            return;
+        address_ = text.substr(0, text.find('\n'));
+    }
+
+    bool isRunning() const { return !address_.empty(); }
+    const std::string& address() const { return address_; }
+
+    // A new connection with this name; disconnect it with QDBusConnection::disconnectFromBus.
+    QDBusConnection connect(const QString& name) const
+    {
+        return QDBusConnection::connectToBus(QString::fromStdString(address_), name);
+    }
+
+private:
+    std::unique_ptr<SpawnedProcess> process_;
+    std::string address_;
+};
+
+} // namespace tovalune::test
