@@ -14,6 +14,8 @@ namespace tovalune::HistoryRowRole {
 inline constexpr int entry = Qt::UserRole + 1;
 // bool: the entry's song is a favourite.
 inline constexpr int isFavorite = Qt::UserRole + 2;
+// bool: a day's section header.
+inline constexpr int dayHeader = Qt::UserRole + 3;
 
 }  // namespace tovalune::HistoryRowRole
 

@@ -30,6 +30,7 @@ namespace row = PlaybackHistoryRow;
 
 // Points, as laid out: 3 above and below, 12 between the items.
 constexpr int kVerticalPadding = 3;
+constexpr int kHeaderPadding = 6;
 constexpr int kHorizontalPadding = 8;
 constexpr int kSpacing = 12;
 constexpr int kLineSpacing = 3;
@@ -81,6 +82,18 @@ std::optional<std::string> currentStorefront() {
 
 QString plainToolTip(const std::string& text) {
   return Qt::convertFromPlainText(QString::fromStdString(text), Qt::WhiteSpaceNormal);
+}
+
+// Section headers cannot be selected or focused, yet read as normal text.
+void paintDayHeader(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) {
+  painter.save();
+  QFont font = option.font;
+  font.setWeight(QFont::DemiBold);
+  painter.setFont(font);
+  painter.setPen(withOpacity(option.palette.color(QPalette::Active, QPalette::Text), kSecondaryOpacity));
+  painter.drawText(option.rect.adjusted(kHorizontalPadding, 0, -kHorizontalPadding, 0),
+                   Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine, index.data(Qt::DisplayRole).toString());
+  painter.restore();
 }
 
 QStyleOptionViewItem viewOption(const QAbstractItemView& view, const QModelIndex& index) {
@@ -174,7 +187,11 @@ QRect PlaybackHistoryRowDelegate::openArea(const QAbstractItemView& view, const 
 
 QSize PlaybackHistoryRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const auto entry = entryAt(index);
-  if (!entry) return QStyledItemDelegate::sizeHint(option, index);
+  if (!entry) {
+    const QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (!index.data(HistoryRowRole::dayHeader).toBool()) return size;
+    return {size.width(), size.height() + 2 * kHeaderPadding};
+  }
   const QFontMetrics titleMetrics(titleFont(option.font));
   const QFontMetrics captionMetrics(captionFont(option.font));
   const int textHeight = 2 * titleMetrics.height() + captionMetrics.height() + 2 * kLineSpacing;
@@ -186,7 +203,11 @@ void PlaybackHistoryRowDelegate::paint(QPainter* painter, const QStyleOptionView
                                        const QModelIndex& index) const {
   const auto entry = entryAt(index);
   if (!entry) {
-    QStyledItemDelegate::paint(painter, option, index);
+    if (index.data(HistoryRowRole::dayHeader).toBool()) {
+      paintDayHeader(*painter, option, index);
+    } else {
+      QStyledItemDelegate::paint(painter, option, index);
+    }
     return;
   }
   // The row's background and selection, without text.

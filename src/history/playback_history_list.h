@@ -1,0 +1,114 @@
+#pragma once
+
+// The History window's list: the entries of a selection, search and page limit in day
+// sections, newest first, one row per entry, with "Show Older Plays" as the last row
+// when the page is full. It keeps its store query current, reports when the fetched
+// entries change, and selects and centres the entry a focus request asks for. It never
+// writes to the store. Main thread only.
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "history/favorite_songs.h"
+#include "history/playback_history_row_delegate.h"
+#include "history/station_selection.h"
+#include "library/live_query.h"
+#include "platform/store/persistent_identifier.h"
+
+class QStackedWidget;
+class QStandardItemModel;
+class QTreeView;
+
+namespace tovalune {
+
+class HistoryEmptyState;
+class MainThread;
+class ModelContainer;
+class PlaybackHistoryNavigation;
+class TrackArtworkTiles;
+
+struct PlaybackHistoryListState {
+  StationSelection selection = StationSelection::all();
+  std::string searchText;
+  std::size_t limit = 300;
+  bool showsStation = true;
+  bool showsDevice = false;
+
+  friend bool operator==(const PlaybackHistoryListState&, const PlaybackHistoryListState&) = default;
+};
+
+class PlaybackHistoryList final : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct Services {
+    ModelContainer& container;
+    PlaybackHistoryNavigation& navigation;
+    MainThread& mainThread;
+    TrackArtworkTiles& tiles;
+    platform::AlertPresenter& alerts;
+    std::function<bool(const net::Url&)> openTrackURL;
+  };
+
+  explicit PlaybackHistoryList(Services services, QWidget* parent = nullptr);
+  ~PlaybackHistoryList() override;
+
+  // A new selection, search or limit replaces the store query.
+  void setState(const PlaybackHistoryListState& state);
+  const PlaybackHistoryListState& state() const { return state_; }
+  // The window's favourites: which rows show a filled heart.
+  void setFavoritedEntries(const PlayedTracks& favorites);
+
+  const std::optional<platform::PersistentIdentifier>& selectedTrackID() const { return selectedTrackID_; }
+  void setSelectedTrackID(std::optional<platform::PersistentIdentifier> id);
+
+  const PlayedTracks& visibleTracks() const { return visibleTracks_; }
+  bool showsOlderButton() const { return showsOlderButton_; }
+  bool showsPlaceholder() const;
+  QTreeView& view() { return *view_; }
+  HistoryEmptyState& placeholder() { return *placeholder_; }
+  PlaybackHistoryRowDelegate& delegate() { return *delegate_; }
+
+ Q_SIGNALS:
+  void showOlder();
+  // The identifiers of the fetched entries changed (not at the first fetch).
+  void rowsChanged();
+  void toggleFavorite(const std::shared_ptr<PlayedTrack>& entry);
+  void selectedTrackChanged();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void replaceQuery();
+  void queryAnswered();
+  void rebuild();
+  void handleFocusRequest();
+  void selectRowOf(const std::optional<platform::PersistentIdentifier>& id);
+  QModelIndex indexOf(const platform::PersistentIdentifier& id) const;
+
+  Services services_;
+  PlaybackHistoryListState state_;
+  std::unique_ptr<LiveQuery<PlayedTrack>> query_;
+  std::optional<std::vector<platform::PersistentIdentifier>> fetchedIDs_;
+  std::set<std::string> favoriteKeys_;
+  PlayedTracks visibleTracks_;
+  bool showsOlderButton_ = false;
+  std::optional<platform::PersistentIdentifier> selectedTrackID_;
+  bool hasAppeared_ = false;
+  bool rebuilding_ = false;
+
+  QStackedWidget* stack_;
+  QTreeView* view_;
+  QStandardItemModel* model_;
+  HistoryEmptyState* placeholder_;
+  std::unique_ptr<PlaybackHistoryRowDelegate> delegate_;
+};
+
+}  // namespace tovalune
