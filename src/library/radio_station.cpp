@@ -161,10 +161,7 @@ std::optional<net::Url> RadioStation::streamURL() const {
   return urlFromText(text::trimWhitespaceAndNewlines(streamURLString()));
 }
 
-bool RadioStation::hasPlayableStreamURL() const {
-  const auto url = streamURL();
-  return url && hasWebScheme(*url);
-}
+bool RadioStation::hasPlayableStreamURL() const { return isPlayableStreamURLText(streamURLString()); }
 
 std::optional<net::Url> RadioStation::faviconURL() const { return webURL(directoryFaviconURLString()); }
 

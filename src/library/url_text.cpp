@@ -1,5 +1,7 @@
 #include "library/url_text.h"
 
+#include "text/trim.h"
+
 namespace tovalune {
 
 std::optional<net::Url> urlFromText(std::string_view text) {
@@ -13,5 +15,10 @@ std::optional<net::Url> urlFromOptionalText(const std::optional<std::string>& te
 }
 
 bool hasWebScheme(const net::Url& url) { return url.scheme() == "http" || url.scheme() == "https"; }
+
+bool isPlayableStreamURLText(std::string_view text) {
+  const auto url = urlFromText(text::trimWhitespaceAndNewlines(text));
+  return url && hasWebScheme(*url);
+}
 
 }  // namespace tovalune

@@ -17,4 +17,8 @@ std::optional<net::Url> urlFromOptionalText(const std::optional<std::string>& te
 // A URL whose scheme is exactly "http" or "https" (letter case counts).
 bool hasWebScheme(const net::Url& url);
 
+// The stream-address rule shared by stations and the station editor: `text` trimmed of
+// white space and line breaks parses as a URL whose scheme is exactly http or https.
+bool isPlayableStreamURLText(std::string_view text);
+
 }  // namespace tovalune

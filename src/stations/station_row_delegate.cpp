@@ -1,0 +1,285 @@
+#include "stations/station_row_delegate.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QToolTip>
+
+#include "library/radio_station.h"
+#include "recognition/artwork/station_logo_loader.h"
+#include "recognition/artwork/station_logo_painting.h"
+#include "recognition/artwork/station_logo_view.h"
+#include "stations/station_row_content.h"
+#include "stations/station_row_menus.h"
+#include "stations/station_symbols.h"
+
+namespace tovalune::stations {
+namespace {
+
+constexpr int kLineSpacing = 3;
+constexpr int kIndicatorSpacing = 6;
+constexpr int kIndicatorSize = 14;
+constexpr double kTertiaryOpacity = 0.35;
+constexpr double kDisabledOpacity = 0.3;
+
+QColor textColour(const QStyleOptionViewItem& option, bool secondary)
+{
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    QColor colour = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    if (secondary)
+        colour.setAlphaF(selected ? 0.85 : 0.6);
+    return colour;
+}
+
+void drawSymbol(QPainter& painter, const QRect& rect, std::string_view name, const QColor& colour, double opacity = 1)
+{
+    const QPixmap pixmap = symbolPixmap(name, rect.width(), colour, painter.device()->devicePixelRatioF());
+    painter.save();
+    painter.setOpacity(opacity);
+    painter.drawPixmap(rect.topLeft(), pixmap);
+    painter.restore();
+}
+
+QFont captionFont(const QFont& base)
+{
+    QFont font = base;
+    font.setPointSizeF(base.pointSizeF() * 0.85);
+    return font;
+}
+
+}  // namespace
+
+StationRowDelegate::StationRowDelegate(StationListModel& model, StationRowActions actions, QAbstractItemView& view)
+    : QStyledItemDelegate(&view), model_(model), actions_(std::move(actions)), view_(view)
+{
+}
+
+StationRowDelegate::~StationRowDelegate() = default;
+
+StationRowDelegate::Part StationRowDelegate::partAt(const QRect& rowRect, const RadioStation& station,
+                                                    const QPoint& position)
+{
+    const StationRowLayout layout = StationRowLayout::of(rowRect, stationWarning(station).has_value());
+    const std::pair<const QRect*, Part> parts[] = {
+        {&layout.handle, Part::handle},     {&layout.logo, Part::logo},         {&layout.details, Part::details},
+        {&layout.warning, Part::warning},   {&layout.checkbox, Part::checkbox}, {&layout.playStop, Part::playStop},
+        {&layout.menu, Part::menu},
+    };
+    for (const auto& [rect, part] : parts) {
+        if (rect->contains(position))
+            return part;
+    }
+    return Part::none;
+}
+
+std::string StationRowDelegate::toolTip(Part part, const RadioStation& station, const StationRowFlags& flags)
+{
+    switch (part) {
+    case Part::handle:
+        return flags.canReorder ? "Drag to reorder" : "Reordering is unavailable while searching";
+    case Part::warning:
+        return stationWarning(station).value_or("");
+    case Part::checkbox:
+        return station.isEnabled() ? "Shown in the menu" : "Hidden from the menu";
+    case Part::playStop:
+        return (flags.isCurrentStation ? "Stop " : "Play ") + station.name();
+    case Part::menu:
+        return "Station Actions";
+    case Part::details:
+        if (flags.isCurrentStation)
+            return flags.isPlaying ? "Playing" : "Connecting or buffering";
+        return {};
+    case Part::logo:
+    case Part::none:
+        return {};
+    }
+    return {};
+}
+
+QSize StationRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    return QSize(option.rect.width(), StationRowLayout::kRowHeight);
+}
+
+void StationRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto station = model_.station(index);
+    if (!station)
+        return;
+    QStyleOptionViewItem background = option;
+    initStyleOption(&background, index);
+    background.text.clear();
+    const QWidget* widget = option.widget;
+    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
+
+    const StationRowFlags flags = model_.flags(*station);
+    const std::optional<std::string> warning = stationWarning(*station);
+    const StationRowLayout layout = StationRowLayout::of(option.rect, warning.has_value());
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+
+    drawSymbol(*painter, layout.handle, "line.3.horizontal", textColour(option, false),
+               flags.canReorder ? kTertiaryOpacity : 0);
+    paintLogo(*painter, layout.logo, *station, index, option);
+
+    // Name with the playing indicator, then the two details lines.
+    QFont nameFont = option.font;
+    nameFont.setWeight(QFont::Medium);
+    const QFontMetrics nameMetrics(nameFont);
+    const QFontMetrics bodyMetrics(option.font);
+    const QFont caption = captionFont(option.font);
+    const QFontMetrics captionMetrics(caption);
+    const int textHeight = nameMetrics.height() + bodyMetrics.height() + captionMetrics.height() + 2 * kLineSpacing;
+    int y = layout.details.top() + (layout.details.height() - textHeight) / 2;
+    const int indicatorRoom = flags.isCurrentStation ? kIndicatorSpacing + kIndicatorSize : 0;
+    const QString name = nameMetrics.elidedText(QString::fromStdString(station->name()), Qt::ElideRight,
+                                                std::max(0, layout.details.width() - indicatorRoom));
+    painter->setFont(nameFont);
+    painter->setPen(textColour(option, false));
+    const QRect nameRect(layout.details.left(), y, nameMetrics.horizontalAdvance(name), nameMetrics.height());
+    painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
+    if (flags.isCurrentStation) {
+        const QRect indicator(nameRect.right() + 1 + kIndicatorSpacing,
+                              nameRect.top() + (nameRect.height() - kIndicatorSize) / 2, kIndicatorSize,
+                              kIndicatorSize);
+        const QColor tint = option.state.testFlag(QStyle::State_Selected) ? textColour(option, false)
+                                                                           : option.palette.color(QPalette::Highlight);
+        drawSymbol(*painter, indicator, flags.isPlaying ? "speaker.wave.2.fill" : "hourglass", tint);
+    }
+    y += nameMetrics.height() + kLineSpacing;
+    painter->setFont(option.font);
+    painter->setPen(textColour(option, true));
+    painter->drawText(QRect(layout.details.left(), y, layout.details.width(), bodyMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      bodyMetrics.elidedText(QString::fromStdString(stationLocationLine(*station)), Qt::ElideMiddle,
+                                             layout.details.width()));
+    y += bodyMetrics.height() + kLineSpacing;
+    painter->setFont(caption);
+    painter->drawText(QRect(layout.details.left(), y, layout.details.width(), captionMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      captionMetrics.elidedText(QString::fromStdString(stationTechnicalLine(*station)),
+                                                Qt::ElideRight, layout.details.width()));
+
+    if (warning)
+        drawSymbol(*painter, layout.warning, "exclamationmark.triangle.fill", warningColour());
+
+    QStyleOptionButton checkbox;
+    checkbox.rect = layout.checkbox;
+    checkbox.palette = option.palette;
+    checkbox.state = QStyle::State_Enabled | (station->isEnabled() ? QStyle::State_On : QStyle::State_Off);
+    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &checkbox, painter, widget);
+
+    const QRect playSymbol = layout.playStop.adjusted(4, 4, -4, -4);
+    drawSymbol(*painter, playSymbol, flags.isCurrentStation ? "stop.fill" : "play.fill", textColour(option, false),
+               station->hasPlayableStreamURL() ? 1 : kDisabledOpacity);
+    drawSymbol(*painter, layout.menu.adjusted(3, 3, -3, -3), "ellipsis.circle", textColour(option, false));
+    painter->restore();
+}
+
+void StationRowDelegate::paintLogo(QPainter& painter, const QRect& square, const RadioStation& station,
+                                   const QModelIndex& index, const QStyleOptionViewItem& option) const
+{
+    auto& loader = recognition::StationLogoLoader::shared();
+    const double scale = painter.device()->devicePixelRatioF();
+    const int pixelSize = recognition::StationLogoView::thumbnailPixelSize(StationRowLayout::kLogoSize, scale);
+    std::optional<QImage> image;
+    if (const auto url = station.faviconURL()) {
+        image = loader.cachedThumbnail(*url, pixelSize);
+        if (!image) {
+            // Only painted rows load; the row repaints when its logo arrives.
+            QPersistentModelIndex row(index);
+            QAbstractItemView* view = &view_;
+            loader.thumbnail(*url, pixelSize, view, [view, row](std::optional<QImage> loaded) {
+                if (loaded && row.isValid())
+                    view->update(row);
+            });
+        }
+    }
+    recognition::paintStationLogo(
+        painter, QRectF(square),
+        recognition::StationLogoDrawing{image, station.name(), StationRowLayout::kLogoSize,
+                                        StationRowLayout::kCornerRadius,
+                                        recognition::colorSchemeOfWindow(option.palette.color(QPalette::Window)),
+                                        option.palette.color(QPalette::Text), scale});
+}
+
+bool StationRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index)
+{
+    const auto station = model_.station(index);
+    if (!station)
+        return false;
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        pressedPart_ = partAt(option.rect, *station, mouse->position().toPoint());
+        pressedIndex_ = index;
+        // The handle starts drags; the buttons keep the press for themselves.
+        return pressedPart_ == Part::checkbox || pressedPart_ == Part::playStop || pressedPart_ == Part::menu;
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const Part part = partAt(option.rect, *station, mouse->position().toPoint());
+        const bool samePart = part == pressedPart_ && pressedIndex_ == index;
+        pressedPart_ = Part::none;
+        if (mouse->button() != Qt::LeftButton || !samePart)
+            return false;
+        activate(part, station, option.rect);
+        return part == Part::checkbox || part == Part::playStop || part == Part::menu;
+    }
+    return false;
+}
+
+void StationRowDelegate::activate(Part part, const std::shared_ptr<RadioStation>& station, const QRect& rowRect)
+{
+    switch (part) {
+    case Part::details:
+        if (actions_.open)
+            actions_.open(station);
+        break;
+    case Part::checkbox:
+        station->setIsEnabled(!station->isEnabled());
+        if (actions_.save)
+            actions_.save();
+        break;
+    case Part::playStop:
+        if (station->hasPlayableStreamURL() && actions_.playOrStop)
+            actions_.playOrStop(station);
+        break;
+    case Part::menu: {
+        const StationRowLayout layout = StationRowLayout::of(rowRect, stationWarning(*station).has_value());
+        openMenu_ = makeStationActionsMenu(station, model_.flags(*station), actions_, &view_);
+        openMenu_->popup(view_.viewport()->mapToGlobal(layout.menu.bottomLeft()));
+        break;
+    }
+    case Part::handle:
+    case Part::logo:
+    case Part::warning:
+    case Part::none:
+        break;
+    }
+}
+
+bool StationRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index)
+{
+    const auto station = model_.station(index);
+    if (!station || event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const std::string tip = toolTip(partAt(option.rect, *station, event->pos()), *station, model_.flags(*station));
+    if (tip.empty()) {
+        QToolTip::hideText();
+        return true;
+    }
+    // Plain text: a station named "<b>x</b>" shows its brackets.
+    QToolTip::showText(event->globalPos(), QString::fromStdString(tip).toHtmlEscaped(), view);
+    return true;
+}
+
+}  // namespace tovalune::stations

@@ -1,0 +1,25 @@
+#pragma once
+
+// The symbols of the station windows, by name ("play.fill", "exclamationmark.triangle.fill"),
+// drawn from SVGs built into the program: a desktop without an icon theme shows them too.
+// Black parts take the given colour; white parts stay white.
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+
+#include <string_view>
+
+namespace tovalune::stations {
+
+// A pixmap of `size` × `size` device-independent pixels; null for an unknown name.
+QPixmap symbolPixmap(std::string_view name, int size, const QColor& colour, qreal devicePixelRatio = 1.0);
+
+// The same as an icon for buttons and menus, at the usual small sizes.
+QIcon symbolIcon(std::string_view name, const QColor& colour);
+
+// The orange of warnings and the green of a passed check, readable on light and dark.
+QColor warningColour();
+QColor successColour();
+
+}  // namespace tovalune::stations
