@@ -1,6 +1,7 @@
 #include "library/station_names.h"
 
 #include "text/case.h"
+#include "text/normalization.h"
 #include "text/segments.h"
 
 namespace tovalune {
@@ -8,8 +9,9 @@ namespace tovalune {
 bool lacksLetterOrNumber(std::string_view text) { return text::letterOrNumberRuns(text).empty(); }
 
 std::string stationNameKey(std::string_view name) {
+  // Composed, so that "e" + U+0301 gives the same key as "é" and "e" is no prefix of it.
   std::string key;
-  for (const auto& run : text::letterOrNumberRuns(text::lowercased(name))) key += run;
+  for (const auto& run : text::letterOrNumberRuns(text::nfc(text::lowercased(name)))) key += run;
   return key;
 }
 

@@ -12,7 +12,7 @@ namespace tovalune {
 // True when no character is a letter or a number; true for empty text.
 bool lacksLetterOrNumber(std::string_view text);
 
-// The text lower-cased, keeping only its letters and numbers, in order.
+// The text lower-cased and composed (NFC), keeping only its letters and numbers, in order.
 std::string stationNameKey(std::string_view name);
 
 // Whether `title` only names the station `stationName`: false when either key is empty;

@@ -228,6 +228,7 @@ TEST(RadioStation, MatchesByDirectoryIdentifierOrStreamKey) {
 
 TEST(StationNames, LooseNameMatch) {
   EXPECT_EQ(RadioStation::nameKey("Radio \u00c9t\u00e9 - 1!"), "radio\u00e9t\u00e91");
+  EXPECT_EQ(stationNameKey("Cafe\u0301 N"), "caf\u00e9n");
   EXPECT_TRUE(lacksLetterOrNumber("- -"));
   EXPECT_TRUE(lacksLetterOrNumber(""));
   EXPECT_FALSE(lacksLetterOrNumber("a"));
@@ -247,6 +248,10 @@ TEST(StationNames, LooseNameMatch) {
       {"Radio X - Song", "Radio X", false},
       {"Radio X-Song", "Radio X", true},
       {"Other", "Radio X", false},
+      // Composed and decomposed accents are the same name, and an accent is no suffix.
+      {"Cafe\u0301 Nuit", "Caf\u00e9 Nuit", true},
+      {"Caf\u00e9 Nuit Live", "Cafe\u0301 Nuit", true},
+      {"Cafe\u0301", "Cafe", false},
   };
   for (const auto& testCase : cases) {
     EXPECT_EQ(stationNamesMatch(testCase.title, testCase.name), testCase.matches)
