@@ -12,6 +12,7 @@
 #include "playback/stream/stream_proxy_server.h"
 #include "recognition/artwork/qt_test_application.h"
 #include "recognition/history/history_fixture.h"
+#include "recognition/recognizer/proxy_feeding.h"
 #include "recognition/recognizer/recognizer_test_support.h"
 #include "recognition/recognizer/song_recognizer.h"
 #include "support/audd_fake_service.h"
@@ -79,17 +80,9 @@ TEST_F(AudDSongToHistoryTest, TwoAgreeingAnswersMakeOneHistoryEntry) {
     recognizer->startBatchPump();
     recognizer->arm(std::nullopt, std::nullopt);
 
-    stream::StreamProxyCallbacks callbacks;
-    callbacks.onAudio = [recognizer](stream::ByteView audio, std::int64_t connectionID) {
-        recognizer->ingest(audio, connectionID);
-    };
-    callbacks.onContentType = [recognizer](const std::optional<std::string>& contentType,
-                                           stream::StreamCaptureResourceKind kind, std::int64_t connectionID) {
-        recognizer->contentTypeDidChange(contentType, kind, connectionID);
-    };
     const std::optional<net::Url> upstreamURL = net::Url::parse(upstream.url("/live"));
     ASSERT_TRUE(upstreamURL);
-    stream::StreamProxyStart proxy = stream::StreamProxyServer::start(*upstreamURL, std::move(callbacks));
+    stream::StreamProxyStart proxy = stream::StreamProxyServer::start(*upstreamURL, test::callbacksFeeding(recognizer));
     ASSERT_TRUE(proxy.server) << proxy.error->message();
 
     const std::string song = "Tears For Fears - Everybody Wants To Rule The World";

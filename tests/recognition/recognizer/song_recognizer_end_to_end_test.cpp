@@ -10,6 +10,7 @@
 
 #include "platform/media/gst_audio_batch_decoder.h"
 #include "playback/stream/stream_proxy_server.h"
+#include "recognition/recognizer/proxy_feeding.h"
 #include "recognition/recognizer/recognizer_test_support.h"
 #include "recognition/recognizer/song_recognizer.h"
 #include "support/draining_player.h"
@@ -56,17 +57,9 @@ TEST(SongRecognizerEndToEnd, ScriptedServiceConfirmsASongHeardThroughTheProxy) {
   recognizer->startBatchPump();
   recognizer->arm(std::nullopt, std::nullopt);
 
-  stream::StreamProxyCallbacks callbacks;
-  callbacks.onAudio = [recognizer](stream::ByteView audio, std::int64_t connectionID) {
-    recognizer->ingest(audio, connectionID);
-  };
-  callbacks.onContentType = [recognizer](const std::optional<std::string>& contentType,
-                                         stream::StreamCaptureResourceKind kind, std::int64_t connectionID) {
-    recognizer->contentTypeDidChange(contentType, kind, connectionID);
-  };
   const std::optional<net::Url> upstreamURL = net::Url::parse(upstream.url("/live"));
   ASSERT_TRUE(upstreamURL);
-  stream::StreamProxyStart proxy = stream::StreamProxyServer::start(*upstreamURL, std::move(callbacks));
+  stream::StreamProxyStart proxy = stream::StreamProxyServer::start(*upstreamURL, test::callbacksFeeding(recognizer));
   ASSERT_TRUE(proxy.server) << proxy.error->message();
 
   {
