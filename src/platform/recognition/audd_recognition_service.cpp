@@ -291,6 +291,9 @@ void AudDRecognitionSessionFactory::Requests::refuseToken(const std::string& mes
 
 std::string AudDRecognitionSessionFactory::Requests::withoutToken(std::string text) const {
     const std::string& token = configuration_.token.reveal();
+    if (token.empty()) {
+        return text;
+    }
     for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + kTokenMask.size())) {
         text.replace(at, token.size(), kTokenMask);
     }
