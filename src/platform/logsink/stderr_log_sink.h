@@ -14,8 +14,10 @@ public:
     // The stream is borrowed; tests hand in a temporary file.
     explicit StderrLogSink(std::FILE* stream = stderr);
 
-    // The line written for an entry, with its final newline. Line breaks inside the texts are
-    // written as "\n" and "\r" so that a text from the network cannot forge further entries.
+    // The line written for an entry, with its final newline. Inside the texts, line breaks
+    // and tabs are written as "\n", "\r" and "\t", other C0 controls, DEL and bytes outside
+    // valid UTF-8 as "\xNN", and C1 controls as "\u00NN", so that a text from the network
+    // can neither forge further entries nor drive the terminal. Valid UTF-8 stays as it is.
     static std::string formatLine(const LogEntry& entry);
 
     void write(const LogEntry& entry) override;

@@ -41,6 +41,24 @@ TEST(StderrLogSink, WritesOneLineWithSubsystemCategoryAndType) {
               "io.quorvane.Sorrelkin [playback] default: second\n");
 }
 
+TEST(StderrLogSink, EscapesTerminalControlsAndKeepsValidUtf8) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"\x1b]0;owned\x07\x1b[2J\x1b[1A", "\\x1b]0;owned\\x07\\x1b[2J\\x1b[1A"},
+        {std::string("a\0b\tc\x7f", 6), "a\\x00b\\tc\\x7f"},
+        {"\xc2\x9b" "31m \xc2\x85 \xc2\x80\xc2\x9f", "\\u009b31m \\u0085 \\u0080\\u009f"},
+        {"Caf\xc3\xa9 \xc2\xa0\xe2\x80\x94 \xf0\x9f\x8e\xb5", "Caf\xc3\xa9 \xc2\xa0\xe2\x80\x94 \xf0\x9f\x8e\xb5"},
+        // Bytes outside valid UTF-8: a lone C1 byte, a cut sequence, an overlong form, a surrogate.
+        {"\x9b" "1A \xc3 \xc0\xaf \xed\xa0\x80", "\\x9b1A \\xc3 \\xc0\\xaf \\xed\\xa0\\x80"},
+    };
+    for (const auto& [message, written] : cases) {
+        EXPECT_EQ(StderrLogSink::formatLine({"sub", "stream", LogType::debug, message}),
+                  "sub [stream] debug: " + written + "\n")
+            << written;
+    }
+    EXPECT_EQ(StderrLogSink::formatLine({"sub\x1b", "cat\x9b", LogType::info, "m"}),
+              "sub\\x1b [cat\\x9b] info: m\n");
+}
+
 TEST(JournalLogSink, MapsTypesToSyslogPriorities) {
     const std::vector<std::pair<LogType, int>> cases = {
         {LogType::debug, LOG_DEBUG},     {LogType::info, LOG_INFO}, {LogType::defaultType, LOG_NOTICE},
