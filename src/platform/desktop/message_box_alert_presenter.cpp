@@ -1,5 +1,7 @@
 #include "platform/desktop/message_box_alert_presenter.h"
 
+#include "platform/desktop/plain_text_message_box.h"
+
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
@@ -11,8 +13,8 @@ namespace tovalune::platform {
 std::size_t MessageBoxAlertPresenter::presentWarning(const WarningAlert& alert)
 {
     QMessageBox box(QMessageBox::Warning, QString(), QString::fromStdString(alert.title));
-    box.setTextFormat(Qt::PlainText);
     box.setInformativeText(QString::fromStdString(alert.message));
+    showLabelsAsPlainText(box);
 
     std::vector<QAbstractButton*> buttons;
     for (const std::string& title : alert.buttons)

@@ -1,0 +1,93 @@
+// The real QMessageBox, answered from a timer while presentWarning() waits in it.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/desktop/message_box_alert_presenter.h"
+#include "support/qt_widgets_application.h"
+
+namespace tovalune::platform {
+namespace {
+
+// Where artefacts go: $TOVALUNE_TEST_ARTIFACTS_DIR, else the working folder's "test-artifacts".
+std::filesystem::path artifactsFolder()
+{
+    if (const char* folder = std::getenv("TOVALUNE_TEST_ARTIFACTS_DIR"); folder && *folder)
+        return folder;
+    return std::filesystem::current_path() / "test-artifacts";
+}
+
+class MessageBoxAlertPresenterTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::QtWidgetsApplication::start(); }
+    static void TearDownTestSuite() { test::QtWidgetsApplication::stop(); }
+};
+
+QMessageBox* openMessageBox()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+TEST_F(MessageBoxAlertPresenterTest, StationTextShowsAsPlainText)
+{
+    const std::string title = "<b>Radio</b> <a href=\"https://evil.example\">X</a>";
+    const std::string message = "<img src=\"x\"><i>Server</i> said &lt;no&gt;";
+    struct Seen {
+        Qt::TextFormat titleFormat = Qt::AutoText;
+        Qt::TextFormat messageFormat = Qt::AutoText;
+        QString titleText;
+        QString messageText;
+    } seen;
+    bool answered = false;
+
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QMessageBox* box = openMessageBox();
+        if (box == nullptr || answered)
+            return;
+        answered = true;
+        const auto* titleLabel = box->findChild<QLabel*>("qt_msgbox_label");
+        const auto* messageLabel = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+        if (titleLabel != nullptr && messageLabel != nullptr) {
+            seen = {titleLabel->textFormat(), messageLabel->textFormat(), titleLabel->text(), messageLabel->text()};
+        }
+        const std::filesystem::path screenshot = artifactsFolder() / "platform" / "warning-alert-plain-text.png";
+        std::filesystem::create_directories(screenshot.parent_path());
+        box->grab().save(QString::fromStdString(screenshot.string()));
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == "Remove") {
+                button->click();
+                return;
+            }
+        }
+        box->reject();
+    });
+    poll.start();
+
+    MessageBoxAlertPresenter presenter;
+    const std::size_t chosen = presenter.presentWarning({title, message, {"Keep", "Remove"}});
+
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(seen.titleFormat, Qt::PlainText);
+    EXPECT_EQ(seen.messageFormat, Qt::PlainText);
+    EXPECT_EQ(seen.titleText.toStdString(), title);
+    EXPECT_EQ(seen.messageText.toStdString(), message);
+    EXPECT_EQ(chosen, 1U);
+}
+
+}  // namespace
+}  // namespace tovalune::platform
