@@ -19,6 +19,7 @@ namespace {
 constexpr const char* kFolderTemplate = "tovalune-artwork-XXXXXX";
 // Below the cache folder, named after the program like its other caches.
 constexpr const char* kCacheSubfolder = "Tovalune";
+constexpr const char* kSharedTemporaryFolder = "/tmp";
 
 void logFailure(std::string_view what, std::string_view detail)
 {
@@ -41,14 +42,23 @@ ArtworkFileStore::~ArtworkFileStore()
 
 std::filesystem::path ArtworkFileStore::defaultParent()
 {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        const std::filesystem::path candidate(runtime);
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return parentFrom(std::getenv("XDG_RUNTIME_DIR"), cache.toStdString());
+}
+
+std::filesystem::path ArtworkFileStore::parentFrom(const char* runtimeFolder, const std::string& cacheLocation)
+{
+    if (runtimeFolder != nullptr && *runtimeFolder != '\0') {
+        const std::filesystem::path candidate(runtimeFolder);
         std::error_code error;
         if (candidate.is_absolute() && std::filesystem::is_directory(candidate, error))
             return candidate;
     }
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    return std::filesystem::path(cache.toStdString()) / kCacheSubfolder;
+    if (const std::filesystem::path cache(cacheLocation); cache.is_absolute())
+        return cache / kCacheSubfolder;
+    // Never a folder relative to wherever the program was started; mkdtemp makes the
+    // store's folder in here private all the same.
+    return kSharedTemporaryFolder;
 }
 
 std::optional<std::filesystem::path> ArtworkFileStore::write(const QImage& image)

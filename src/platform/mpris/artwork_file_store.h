@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace tovalune::platform {
 
@@ -22,8 +23,12 @@ public:
     ArtworkFileStore(const ArtworkFileStore&) = delete;
     ArtworkFileStore& operator=(const ArtworkFileStore&) = delete;
 
-    // $XDG_RUNTIME_DIR when it names a directory, else the user's cache folder.
+    // $XDG_RUNTIME_DIR when it names a directory, else the user's cache folder, else /tmp
+    // (the store's own folder in it is still private). Always absolute.
     static std::filesystem::path defaultParent();
+    // The same choice from the two candidates: an absolute runtime folder that exists, an
+    // absolute cache location, else /tmp. Relative or empty candidates never count.
+    static std::filesystem::path parentFrom(const char* runtimeFolder, const std::string& cacheLocation);
 
     // Writes the picture atomically as a new PNG file and returns its path; none when the
     // folder or the file cannot be written (logged).
