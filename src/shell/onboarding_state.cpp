@@ -5,6 +5,26 @@
 
 namespace tovalune {
 
+bool OnboardingState::isOnboardingCompleted() const
+{
+    return defaults_->boolValue(kOnboardingCompletedKey).value_or(false);
+}
+
+bool OnboardingState::isStationChooserCompleted() const
+{
+    return defaults_->boolValue(kStationChooserCompletedKey).value_or(false);
+}
+
+void OnboardingState::setOnboardingCompleted()
+{
+    defaults_->set(kOnboardingCompletedKey, true);
+}
+
+void OnboardingState::setStationChooserCompleted()
+{
+    defaults_->set(kStationChooserCompletedKey, true);
+}
+
 std::shared_ptr<OnboardingState> makeOnboardingState(const LaunchMode& launch,
                                                      std::shared_ptr<platform::UserDefaults> standardDefaults,
                                                      MainThread& mainThread)

@@ -5,6 +5,7 @@
 // at every such launch, so the first run is routed again each time.
 
 #include <memory>
+#include <string_view>
 #include <utility>
 
 namespace tovalune {
@@ -21,6 +22,14 @@ public:
     explicit OnboardingState(std::shared_ptr<platform::UserDefaults> defaults) : defaults_(std::move(defaults)) {}
 
     platform::UserDefaults& defaults() const { return *defaults_; }
+
+    // The two first-run flags; absent reads as false, and nothing sets them back.
+    static constexpr std::string_view kOnboardingCompletedKey = "OnboardingCompleted";
+    static constexpr std::string_view kStationChooserCompletedKey = "StationChooserCompleted";
+    bool isOnboardingCompleted() const;
+    bool isStationChooserCompleted() const;
+    void setOnboardingCompleted();
+    void setStationChooserCompleted();
 
 private:
     std::shared_ptr<platform::UserDefaults> defaults_;

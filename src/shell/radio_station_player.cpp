@@ -26,9 +26,25 @@ void RadioStationPlayer::play(const RadioStation& station)
     player_.play(station);
 }
 
+void RadioStationPlayer::playPreview(const std::string& name, const net::Url& url)
+{
+    player_.playPreview(name, url);
+}
+
 void RadioStationPlayer::stop()
 {
     player_.stop();
+}
+
+bool RadioStationPlayer::startRecording(const std::string&)
+{
+    // The recorder cannot start a recording in this program yet.
+    return false;
+}
+
+void RadioStationPlayer::stopRecording()
+{
+    player_.broadcastRecorder().stop();
 }
 
 bool RadioStationPlayer::isPlaying() const
@@ -59,6 +75,28 @@ std::optional<platform::PersistentIdentifier> RadioStationPlayer::lastStationID(
 std::optional<std::string> RadioStationPlayer::currentTrackTitle() const
 {
     return player_.currentTrackTitle();
+}
+
+std::optional<RecognizedTrack> RadioStationPlayer::currentRecognizedTrack() const
+{
+    return player_.currentRecognizedTrack();
+}
+
+bool RadioStationPlayer::isPreviewing() const
+{
+    return player_.isPreviewing();
+}
+
+std::optional<std::string> RadioStationPlayer::currentStationName() const
+{
+    return player_.currentStationName();
+}
+
+std::optional<std::string> RadioStationPlayer::currentStreamURL() const
+{
+    if (const auto& url = player_.currentStreamURL())
+        return url->toString();
+    return std::nullopt;
 }
 
 BroadcastRecordingState RadioStationPlayer::recordingState() const

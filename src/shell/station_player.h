@@ -1,6 +1,6 @@
 #pragma once
 
-// What the status bar uses of the run's player: the three playback commands, the published
+// What the status bar uses of the run's player: the playback and recording commands, the published
 // state it shows, and a signal per change it reacts to. The program passes the radio player
 // through RadioStationPlayer; tests pass a fake. Main thread only.
 
@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "library/recognized_track.h"
+#include "net/url.h"
 #include "platform/store/persistent_identifier.h"
 #include "playback/player/playback_status.h"
 #include "playback/player/track_title_update.h"
@@ -29,8 +31,14 @@ public:
 
     // Starts the station; an unplayable address shows as the failed status.
     virtual void play(const RadioStation& station) = 0;
+    // Plays a directory record under its name without storing it.
+    virtual void playPreview(const std::string& name, const net::Url& url) = 0;
     // Ends playback; a running recording is finished and saved.
     virtual void stop() = 0;
+    // Starts recording what plays; false when the recorder refused (its state says why).
+    virtual bool startRecording(const std::string& stationName) = 0;
+    // Finishes and saves a running recording.
+    virtual void stopRecording() = 0;
 
     virtual bool isPlaying() const = 0;
     // Playing, and the station playing is this one.
@@ -41,6 +49,13 @@ public:
     // The stored station started last; kept after it stopped.
     virtual std::optional<platform::PersistentIdentifier> lastStationID() const = 0;
     virtual std::optional<std::string> currentTrackTitle() const = 0;
+    // The recognised song behind the current title.
+    virtual std::optional<RecognizedTrack> currentRecognizedTrack() const = 0;
+    // A directory record plays without being stored.
+    virtual bool isPreviewing() const = 0;
+    // What plays (kept after a failure), and the address handed to the player.
+    virtual std::optional<std::string> currentStationName() const = 0;
+    virtual std::optional<std::string> currentStreamURL() const = 0;
     virtual BroadcastRecordingState recordingState() const = 0;
     virtual BroadcastRecordingAvailability recordingAvailability() const = 0;
     // What the Now Playing display shows of the player now.

@@ -7,6 +7,7 @@
 #include "library/model_container.h"
 #include "library/model_context.h"
 #include "library/radio_station.h"
+#include "shell/held_weakly.h"
 #include "shell/onboarding_state.h"
 
 namespace tovalune {
@@ -32,6 +33,8 @@ StatusBarController::StatusBarController(std::shared_ptr<ModelContainer> modelCo
         recognition::NowPlayingPublisher::Services{services.nowPlayingCenter, services.artworkSources, mainThread_,
                                                    wallClock_});
     playbackHistoryRecorder_ = std::make_unique<recognition::PlaybackHistoryRecorder>(modelContext_);
+
+    adoptWindowServices(services);
 
     menu_->setObjectName(QStringLiteral("statusMenu"));
     connect(menu_.get(), &QMenu::aboutToShow, this, [this] { menuWillOpen(); });
@@ -69,8 +72,8 @@ void StatusBarController::configureNowPlaying()
         .play = holdingWeakly(&StatusBarController::handleRemotePlay),
         .pause = holdingWeakly(&StatusBarController::handleRemotePause),
         .togglePlayPause = holdingWeakly(&StatusBarController::togglePlayback),
-        .nextStation = {},
-        .previousStation = {},
+        .nextStation = heldWeakly(this, [](StatusBarController& self) { self.playNextStation(); }),
+        .previousStation = heldWeakly(this, [](StatusBarController& self) { self.playPreviousStation(); }),
     });
     nowPlayingPublisher_->setFallbackArtwork(recognition::NowPlayingPublisher::FallbackArtwork{
         .stationLogoURL = [weakSelf]() -> std::optional<net::Url> {
@@ -105,7 +108,7 @@ void StatusBarController::observePlayer()
 
 void StatusBarController::start()
 {
-    // First-run routing belongs here; a run with stations needs none.
+    routeFirstRun();
 }
 
 void StatusBarController::handlePlaybackChange()
@@ -179,17 +182,6 @@ std::optional<platform::PersistentIdentifier> StatusBarController::playedTrack(c
         return entry->persistentModelID();
     return std::nullopt;
 }
-
-// The windows, the recordings folder and song links are not part of the program yet: their
-// commands are accepted and do nothing.
-void StatusBarController::revealRecording(const std::string&) {}
-void StatusBarController::showPlaybackHistory() {}
-void StatusBarController::openTrack(const std::optional<std::string>&, TrackDestination) {}
-void StatusBarController::addTrackToFavorites(const std::optional<std::string>&) {}
-void StatusBarController::showStations() {}
-void StatusBarController::showSettings() {}
-void StatusBarController::showAbout() {}
-void StatusBarController::reportProblem() {}
 
 void StatusBarController::quit()
 {

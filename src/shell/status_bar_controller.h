@@ -11,6 +11,7 @@
 #include <QObject>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,7 +33,14 @@
 #include "recognition/nowplaying/now_playing_publisher.h"
 #include "recording/broadcast_recording_state.h"
 #include "history/playback_history_navigation.h"
+#include "shell/app_windows.h"
+#include "shell/player_state_for_windows.h"
+#include "shell/preview_return.h"
 #include "shell/station_player.h"
+#include "shell/window_contents.h"
+#include "stations/stations_navigation.h"
+#include "platform/desktop/file_revealer.h"
+#include "platform/desktop/url_opener.h"
 #include "shell/status_bar_commands.h"
 #include "shell/status_menu.h"
 
@@ -40,10 +48,18 @@ class QMenu;
 
 namespace tovalune {
 
+class CloudSyncStatus;
 class ModelContainer;
+class PlayedTrack;
 class ModelContext;
 class OnboardingState;
 class RadioStation;
+
+// The recordings folder, or the reason it cannot be opened.
+struct RecordingsFolder {
+    std::optional<std::filesystem::path> folder;
+    std::string problem;
+};
 
 class StatusBarController final : public QObject, public StatusBarCommands {
     Q_OBJECT
@@ -68,6 +84,20 @@ public:
         std::function<platform::Appearance()> appearance;
         // Ends the run the orderly way (the application's shut-down stops the player).
         std::function<void()> quitApplication;
+        // What the windows show; an empty factory shows a placeholder.
+        WindowContents windowContents{};
+        // Opens links and folders; none: nothing opens. Must outlive the controller.
+        platform::UrlOpener* urlOpener = nullptr;
+        // Shows a file selected in the file manager; none: its folder opens instead.
+        std::unique_ptr<platform::FileRevealer> fileRevealer{};
+        // Where saved recordings go: the folder, or why it cannot be used.
+        std::function<RecordingsFolder()> recordingsFolder{};
+        // Run every time the Playback History window is shown.
+        std::function<void()> checkReviewPrompt{};
+        // The first cloud import; none: the import counts as settled. Must outlive the controller.
+        CloudSyncStatus* cloudSync = nullptr;
+        // The bundled station suggestions; none when they cannot be read.
+        std::function<std::optional<SuggestedStations>()> loadSuggestions{};
     };
 
     // Builds and wires everything: the menu, the status item's image, tool tip and clicks,
@@ -132,12 +162,34 @@ public:
     // A modal warning alert with "OK", and "Open Settings" when `offersSettings`.
     void showAlert(const std::string& message, const std::string& title, bool offersSettings);
 
-    // ---- Windows and commands not built yet ----
+    // ---- Windows (status_bar_controller_windows.cpp) ----
     void showStations();
     void showSettings();
     void showAbout();
+    void showStationChooser();
+    void showWelcome();
+    AppWindows& windows() { return *windows_; }
+    stations::StationsNavigation& stationsNavigation() { return *stationsNavigation_; }
+    // A directory record plays; endPreview returns to what was wanted or playing before.
+    void startPreview(const RadioBrowserStation& record);
+    void endPreview();
     void reportProblem();
     void quit();
+
+    // ---- Now-playing submenu, favourites and links (status_bar_controller_track.cpp) ----
+    void toggleRecording();
+    // The station `offset` places after (+) or before (−) the wanted, current or last one, wrapping.
+    std::shared_ptr<RadioStation> stepStation(int offset) const;
+    bool playNextStation();
+    bool playPreviousStation();
+    // Marks or unmarks the entry's song as a favourite, saves, and flashes a heart.
+    void setFavorite(bool on, PlayedTrack& entry);
+    // Opens a song link: https only; the music application first for its links.
+    bool openTrackURL(const net::Url& url);
+
+    // ---- First run (status_bar_controller_first_run.cpp) ----
+    void onboardingFinished(bool skipped);
+    void showStationChooserIfNeeded();
 
     recognition::NowPlayingPublisher& nowPlayingPublisher() { return *nowPlayingPublisher_; }
 
@@ -149,6 +201,20 @@ private:
     void menuWillOpen();
     void menuDidClose();
     void menuItemChosen(const StatusMenuItem& item);
+    std::vector<StatusMenuItem> currentStationSubmenu(const RadioStation& station);
+    StatusMenuItem recordingMenuItem(const RadioStation& station) const;
+    std::vector<StatusMenuItem> trackLinkMenuItems(const RadioStation& station) const;
+    StatusMenuItem favoriteMenuItem(const RadioStation& station);
+    void toggleCurrentTrackFavorite(const platform::PersistentIdentifier& entryID);
+    std::optional<net::Url> trackLink(const PlayedTrack& entry, TrackDestination destination) const;
+    void openTrackLink(const net::Url& url, TrackDestination destination);
+    void showTrackAlert(const std::string& title, const std::string& message);
+    void adoptWindowServices(Services& services);
+    void windowClosed(AppWindows::Kind kind);
+    void routeFirstRun();
+    void openStationsFromChooser(std::optional<stations::StationsNavigation::Destination> destination);
+    bool isFirstImportSettled() const;
+    void waitForFirstImport(std::chrono::milliseconds timeout, std::function<void()> then);
     void refreshStatusItem();
     std::optional<net::Url> fallbackStationLogoURL() const;
 
@@ -176,6 +242,18 @@ private:
     std::unique_ptr<recognition::NowPlayingPublisher> nowPlayingPublisher_;
     std::unique_ptr<recognition::PlaybackHistoryRecorder> playbackHistoryRecorder_;
     std::unique_ptr<PlaybackHistoryNavigation> playbackHistoryNavigation_;
+
+    WindowContents windowContents_;
+    platform::UrlOpener* urlOpener_ = nullptr;
+    std::unique_ptr<platform::FileRevealer> fileRevealer_;
+    std::function<RecordingsFolder()> recordingsFolder_;
+    std::function<void()> checkReviewPrompt_;
+    CloudSyncStatus* cloudSync_ = nullptr;
+    std::function<std::optional<SuggestedStations>()> loadSuggestions_;
+    std::unique_ptr<AppWindows> windows_;
+    std::unique_ptr<stations::StationsNavigation> stationsNavigation_;
+    std::unique_ptr<PlayerStateForWindows> playerStateForWindows_;
+    PreviewReturn previewReturn_;
 };
 
 } // namespace tovalune

@@ -33,10 +33,19 @@ void StatusBarController::rebuildMenu()
             .isEnabled = station->isEnabled(),
             .hasPlayableStreamURL = station->hasPlayableStreamURL(),
             .isCurrent = isCurrent,
+            .trackTitle = player_.currentStationID() == id ? player_.currentTrackTitle() : std::nullopt,
         });
     }
-    StatusMenuRenderer::render(*menu_, statusMenuItems(entries),
-                               [this](const StatusMenuItem& item) { menuItemChosen(item); });
+    std::vector<StatusMenuItem> items = statusMenuItems(entries);
+    for (StatusMenuItem& item : items) {
+        if (!item.isChecked || !item.station)
+            continue;
+        for (const auto& station : menuStations_) {
+            if (station->persistentModelID() == *item.station)
+                item.submenu = currentStationSubmenu(*station);
+        }
+    }
+    StatusMenuRenderer::render(*menu_, items, [this](const StatusMenuItem& item) { menuItemChosen(item); });
 }
 
 void StatusBarController::statusItemClicked(platform::StatusItemClick click)
@@ -90,6 +99,24 @@ void StatusBarController::menuItemChosen(const StatusMenuItem& item)
         return;
     case StatusMenuCommand::quit:
         quit();
+        return;
+    case StatusMenuCommand::toggleRecording:
+        toggleRecording();
+        return;
+    case StatusMenuCommand::openAppleMusic:
+    case StatusMenuCommand::openSpotify:
+        if (item.link) {
+            if (const auto url = net::Url::parse(*item.link)) {
+                openTrackLink(*url, *item.command == StatusMenuCommand::openSpotify ? TrackDestination::spotify
+                                                                                     : TrackDestination::appleMusic);
+            }
+        }
+        return;
+    case StatusMenuCommand::toggleFavorite:
+        if (item.entry)
+            toggleCurrentTrackFavorite(*item.entry);
+        else
+            beeper_.beep();
         return;
     }
 }

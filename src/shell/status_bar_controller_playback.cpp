@@ -6,12 +6,15 @@ namespace tovalune {
 
 void StatusBarController::play(const RadioStation& station)
 {
+    // A preview in progress is forgotten, not resumed.
+    previewReturn_.clear();
     desiredPlaybackStationID_ = station.persistentModelID();
     player_.play(station);
 }
 
 void StatusBarController::stop()
 {
+    previewReturn_.clear();
     desiredPlaybackStationID_.reset();
     player_.stop();
 }

@@ -1,5 +1,7 @@
 #include "shell/status_menu.h"
 
+#include "text/segments.h"
+
 namespace tovalune {
 
 namespace {
@@ -17,15 +19,34 @@ StatusMenuItem command(std::string title, StatusMenuCommand command, std::string
 StatusMenuItem stationItem(const StatusMenuStation& station)
 {
     return StatusMenuItem{
-        .title = station.name,
+        .title = stationItemTitle(station.name, station.trackTitle),
         .command = StatusMenuCommand::selectStation,
         .station = station.id,
         .isEnabled = station.hasPlayableStreamURL,
         .isChecked = station.isCurrent,
+        .toolTip = station.trackTitle.value_or(std::string()),
     };
 }
 
 } // namespace
+
+std::string stationItemTitle(const std::string& name, const std::optional<std::string>& trackTitle)
+{
+    if (!trackTitle)
+        return name;
+    const std::string full = name + " — " + *trackTitle;
+    const std::vector<std::string> characters = text::graphemes(full);
+    if (characters.size() <= kStationItemTitleMaxLength)
+        return full;
+    const std::size_t kept = kStationItemTitleMaxLength - 1;
+    std::string elided;
+    for (std::size_t index = 0; index < kept / 2; ++index)
+        elided += characters[index];
+    elided += "…";
+    for (std::size_t index = characters.size() - (kept - kept / 2); index < characters.size(); ++index)
+        elided += characters[index];
+    return elided;
+}
 
 std::vector<StatusMenuItem> statusMenuItems(std::span<const StatusMenuStation> stations)
 {

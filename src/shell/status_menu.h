@@ -1,8 +1,8 @@
 #pragma once
 
 // The status menu as a plain description: the enabled stations in the user's order, or a
-// disabled "No stations configured" line, then the fixed commands. Rebuilt from scratch
-// every time; QMenu rendering is StatusMenuRenderer's.
+// disabled "No stations configured" line, then the fixed commands. Made anew for every
+// change; StatusMenuRenderer puts it into the QMenu.
 
 #include <optional>
 #include <span>
@@ -22,6 +22,11 @@ enum class StatusMenuCommand {
     openAbout,
     reportProblem,
     quit,
+    // The current station's submenu.
+    toggleRecording,
+    openAppleMusic,
+    openSpotify,
+    toggleFavorite,
 };
 
 // One station as the menu needs it, in the user's order.
@@ -33,6 +38,8 @@ struct StatusMenuStation {
     bool hasPlayableStreamURL = false;
     // The station the user wants playing, or else the one playing.
     bool isCurrent = false;
+    // The song title the player announces for this station, when it plays it.
+    std::optional<std::string> trackTitle{};
 };
 
 struct StatusMenuItem {
@@ -45,6 +52,10 @@ struct StatusMenuItem {
     std::optional<StatusMenuCommand> command{};
     // The station a selectStation item stands for.
     std::optional<platform::PersistentIdentifier> station{};
+    // The history entry a toggleFavorite item stands for.
+    std::optional<platform::PersistentIdentifier> entry{};
+    // The song link an open item opens.
+    std::optional<std::string> link{};
     bool isEnabled = true;
     // Shown with a check mark (the current station).
     bool isChecked = false;
@@ -52,11 +63,21 @@ struct StatusMenuItem {
     std::string shortcut{};
     // Shown in place of the item before it while the Alt key is held.
     bool isAlternate = false;
+    // Plain text; empty for none.
+    std::string toolTip{};
+    // The items of the submenu this item opens; empty for none.
+    std::vector<StatusMenuItem> submenu{};
 
     friend bool operator==(const StatusMenuItem&, const StatusMenuItem&) = default;
 };
 
 inline constexpr std::string_view kNoStationsTitle = "No stations configured";
+// Menus show no subtitles: a station item with a song reads "<name> — <title>", shortened
+// in the middle past this many characters.
+inline constexpr std::size_t kStationItemTitleMaxLength = 60;
+
+// "<name> — <title>", or the name alone without a title; middle-elided past the maximum.
+std::string stationItemTitle(const std::string& name, const std::optional<std::string>& trackTitle);
 
 std::vector<StatusMenuItem> statusMenuItems(std::span<const StatusMenuStation> stations);
 

@@ -1,10 +1,12 @@
 #pragma once
 
 // Puts a status menu description into a QMenu: escaped titles, enabled and check states,
-// shortcuts, and alternates that the Alt key switches to while the menu is open.
+// tool tips, shortcuts, submenus, and alternates that the Alt key switches to while the menu
+// is open. An open menu is updated in place, so it stays open under the pointer.
 
 #include <functional>
 #include <span>
+#include <string>
 
 #include "shell/status_menu.h"
 
@@ -17,9 +19,11 @@ class StatusMenuRenderer {
 public:
     using TriggerHandler = std::function<void(const StatusMenuItem&)>;
 
-    // Replaces every action of `menu` by `items`; choosing one calls `onTriggered` with it.
-    // Replaced actions and submenus are deleted later, never while the menu may still use
-    // them (the menu can be open, or be delivering the action that led here).
+    // Makes `menu` show `items`: actions that stand for the same item as before (same
+    // command and station, or the same separator) are updated, the others are inserted or
+    // removed; choosing one calls `onTriggered` with its latest item. Removed actions and
+    // submenus are deleted later, never while the menu may still use them (the menu can be
+    // open, or be delivering the action that led here).
     static void render(QMenu& menu, std::span<const StatusMenuItem> items, const TriggerHandler& onTriggered);
 
     // A title as Qt shows it: "&" would otherwise mark a mnemonic.

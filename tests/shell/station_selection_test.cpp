@@ -227,8 +227,8 @@ TEST_F(StatusBarFixture, RemoteCommandsPlayPauseAndToggle)
 {
     auto jazz = addStation("Jazz", 1);
     makeController();
-    EXPECT_FALSE(nowPlayingCenter.isCommandEnabled(platform::RemoteCommand::nextTrack));
-    EXPECT_FALSE(nowPlayingCenter.isCommandEnabled(platform::RemoteCommand::previousTrack));
+    EXPECT_TRUE(nowPlayingCenter.isCommandEnabled(platform::RemoteCommand::nextTrack));
+    EXPECT_TRUE(nowPlayingCenter.isCommandEnabled(platform::RemoteCommand::previousTrack));
 
     nowPlayingCenter.press(platform::RemoteCommand::play);
     mainThread.runPending();

@@ -26,6 +26,7 @@
 #include "platform/settings/user_defaults.h"
 #include "shell/status_bar_controller.h"
 #include "shell/status_menu_renderer.h"
+#include "fake_url_opener.h"
 #include "support/fake_now_playing_center.h"
 #include "support/fake_station_player.h"
 #include "support/fake_status_item.h"
@@ -117,7 +118,7 @@ protected:
         auto item = std::make_unique<FakeStatusItem>(trayAvailable);
         statusItem = item.get();
         controller = std::make_unique<StatusBarController>(
-            container, player, std::make_shared<OnboardingState>(platform::UserDefaults::inMemory(mainThread)),
+            container, player, onboarding,
             StatusBarController::Services{
                 .mainThread = mainThread,
                 .statusItem = std::move(item),
@@ -128,6 +129,13 @@ protected:
                 .wallClock = mainThread.manualClock(),
                 .appearance = [] { return platform::Appearance::light; },
                 .quitApplication = [this] { ++quitRequests; },
+                .windowContents = windowContents,
+                .urlOpener = &urlOpener,
+                .fileRevealer = std::move(fileRevealer),
+                .recordingsFolder = recordingsFolder,
+                .checkReviewPrompt = [this] { ++reviewPromptChecks; },
+                .cloudSync = cloudSync,
+                .loadSuggestions = loadSuggestions,
             });
         mainThread.runPending();
     }
@@ -158,6 +166,16 @@ protected:
     RecordingAlertPresenter alerts;
     CountingBeeper beeper;
     int quitRequests = 0;
+    // What the controller is made with; set before makeController.
+    std::shared_ptr<OnboardingState> onboarding =
+        std::make_shared<OnboardingState>(platform::UserDefaults::inMemory(mainThread));
+    WindowContents windowContents;
+    FakeUrlOpener urlOpener;
+    std::unique_ptr<platform::FileRevealer> fileRevealer;
+    std::function<RecordingsFolder()> recordingsFolder;
+    int reviewPromptChecks = 0;
+    CloudSyncStatus* cloudSync = nullptr;
+    std::function<std::optional<SuggestedStations>()> loadSuggestions;
     FakeStatusItem* statusItem = nullptr;
     std::unique_ptr<StatusBarController> controller;
 };

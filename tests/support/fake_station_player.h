@@ -18,7 +18,7 @@ namespace tovalune::test {
 class FakeStationPlayer final : public StationPlayer {
 public:
     struct Call {
-        enum class Kind { play, stop };
+        enum class Kind { play, stop, preview, startRecording, stopRecording };
         Kind kind;
         std::optional<platform::PersistentIdentifier> station;
 
@@ -31,6 +31,7 @@ public:
     void play(const RadioStation& station) override
     {
         calls.push_back(playCall(station));
+        isPreviewing_ = false;
         if (!station.hasPlayableStreamURL()) {
             setState(PlaybackStatus::failed(station.name(), "Invalid stream URL"), std::nullopt, false);
             return;
@@ -42,8 +43,24 @@ public:
     {
         calls.push_back(stopCall());
         title_.reset();
+        isPreviewing_ = false;
         setState(PlaybackStatus::stopped(), std::nullopt, false);
     }
+    // Recorded with no station; the preview connects under its name.
+    void playPreview(const std::string& name, const net::Url& url) override
+    {
+        calls.push_back(Call{Call::Kind::preview, std::nullopt});
+        previewURL = url.toString();
+        isPreviewing_ = true;
+        setState(PlaybackStatus::connecting(name), std::nullopt, false);
+    }
+    bool startRecording(const std::string& stationName) override
+    {
+        calls.push_back(Call{Call::Kind::startRecording, std::nullopt});
+        recordedStationName = stationName;
+        return startsRecording;
+    }
+    void stopRecording() override { calls.push_back(Call{Call::Kind::stopRecording, std::nullopt}); }
 
     bool isPlaying() const override { return isPlaying_; }
     bool isPlayingStation(const RadioStation& station) const override
@@ -54,6 +71,14 @@ public:
     std::optional<platform::PersistentIdentifier> currentStationID() const override { return currentStationID_; }
     std::optional<platform::PersistentIdentifier> lastStationID() const override { return lastStationID_; }
     std::optional<std::string> currentTrackTitle() const override { return title_; }
+    std::optional<RecognizedTrack> currentRecognizedTrack() const override { return recognizedTrack; }
+    bool isPreviewing() const override { return isPreviewing_; }
+    std::optional<std::string> currentStationName() const override
+    {
+        return status_.statusCase() == PlaybackStatus::Case::stopped ? std::nullopt
+                                                                      : std::optional(status_.stationName());
+    }
+    std::optional<std::string> currentStreamURL() const override { return std::nullopt; }
     BroadcastRecordingState recordingState() const override { return recordingState_; }
     BroadcastRecordingAvailability recordingAvailability() const override { return availability_; }
     recognition::NowPlayingInput nowPlayingInput() const override
@@ -81,6 +106,11 @@ public:
     }
     void setLastStationID(std::optional<platform::PersistentIdentifier> id) { lastStationID_ = std::move(id); }
     void setTrackTitle(std::optional<std::string> title) { title_ = std::move(title); }
+    void setRecordingAvailability(BroadcastRecordingAvailability availability)
+    {
+        availability_ = std::move(availability);
+        Q_EMIT recorderChanged();
+    }
     void setRecordingState(BroadcastRecordingState state)
     {
         recordingState_ = std::move(state);
@@ -89,6 +119,11 @@ public:
     void publishTrackUpdate(const TrackTitleUpdate& update) { Q_EMIT trackTitleUpdated(update); }
 
     std::vector<Call> calls;
+    std::optional<RecognizedTrack> recognizedTrack;
+    // What startRecording answers, and the name it was given.
+    bool startsRecording = true;
+    std::string recordedStationName;
+    std::string previewURL;
 
 private:
     PlaybackStatus status_;
@@ -96,6 +131,7 @@ private:
     std::optional<platform::PersistentIdentifier> lastStationID_;
     std::optional<std::string> title_;
     bool isPlaying_ = false;
+    bool isPreviewing_ = false;
     BroadcastRecordingState recordingState_;
     BroadcastRecordingAvailability availability_;
 };

@@ -1,0 +1,21 @@
+#pragma once
+
+// Shows a file selected in the user's file manager. Main thread only.
+
+#include <filesystem>
+#include <functional>
+
+namespace tovalune::platform {
+
+class FileRevealer {
+public:
+    using Completion = std::function<void(bool shown)>;
+
+    virtual ~FileRevealer() = default;
+
+    // Asks the file manager to show `file`; `done` runs later on the main thread with
+    // whether it accepted.
+    virtual void reveal(const std::filesystem::path& file, Completion done) = 0;
+};
+
+} // namespace tovalune::platform
