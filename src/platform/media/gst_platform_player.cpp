@@ -10,6 +10,7 @@
 #include "concurrency/serial_queue.h"
 #include "library/log/app_log.h"
 #include "platform/media/gst_handles.h"
+#include "platform/media/local_hop_source.h"
 #include "platform/media/pipeline_message.h"
 #include "platform/media/pipeline_playback_tracker.h"
 #include "platform/media/platform_player_observers.h"
@@ -232,6 +233,13 @@ GstPlatformPlayer::GstPlatformPlayer(MainThread& mainThread, const std::string& 
         std::chrono::duration_cast<std::chrono::nanoseconds>(options.forwardBufferDuration).count();
     g_object_set(playbin.get(), "uri", url.c_str(), "audio-sink", sink.get(), "flags", flags, "buffer-duration",
                  bufferDuration, nullptr);
+    if (isLocalHopURL(url)) {
+        g_signal_connect(playbin.get(), "source-setup",
+                         G_CALLBACK(+[](GstElement*, GstElement* source, gpointer) {
+                             disableSourceTimeoutAndRetries(source);
+                         }),
+                         nullptr);
+    }
 
     relay_ = std::make_shared<BusRelay>(mainThread, core_, GST_OBJECT(playbin.get()));
     const gst::BusPtr bus(gst_element_get_bus(playbin.get()));
