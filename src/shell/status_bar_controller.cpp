@@ -33,6 +33,28 @@ StatusBarController::StatusBarController(std::shared_ptr<ModelContainer> modelCo
         recognition::NowPlayingPublisher::Services{services.nowPlayingCenter, services.artworkSources, mainThread_,
                                                    wallClock_});
     playbackHistoryRecorder_ = std::make_unique<recognition::PlaybackHistoryRecorder>(modelContext_);
+    trackNotifier_ = std::move(services.trackNotifier);
+    auto stationList = [this] { return stations(); };
+    titleUpdates_ = std::make_unique<TitleUpdateHandler>(TitleUpdateHandler::Services{
+        .modelContext = modelContext_,
+        .recorder = *playbackHistoryRecorder_,
+        .player = player_,
+        .mainThread = mainThread_,
+        .wallClock = wallClock_,
+        .stations = stationList,
+        .notifier = trackNotifier_.get(),
+    });
+    autoResume_ = std::make_unique<AutoResume>(AutoResume::Services{
+        .mainThread = mainThread_,
+        .player = player_,
+        .desiredStationID = desiredPlaybackStationID_,
+        .stations = stationList,
+        .refreshStatus = [this] { refreshStatusItem(); },
+    });
+    pathMonitor_ = std::move(services.pathMonitor);
+    sleepWatcher_ = std::move(services.sleepWatcher);
+    if (services.notificationCenter != nullptr)
+        trayAbsenceNotice_.emplace(mainThread_, *statusItem_, *services.notificationCenter);
 
     adoptWindowServices(services);
 
@@ -43,6 +65,7 @@ StatusBarController::StatusBarController(std::shared_ptr<ModelContainer> modelCo
     configureStatusItem();
     configureNowPlaying();
     observePlayer();
+    observeNetworkAndSleep();
     refreshStatusItem();
 }
 
@@ -113,7 +136,9 @@ void StatusBarController::start()
 
 void StatusBarController::handlePlaybackChange()
 {
+    titleUpdates_->trackMetadataSession();
     refreshStatusItem();
+    autoResume_->updateAutoResume();
     if (isMenuOpen_)
         rebuildMenu();
 }
@@ -132,8 +157,9 @@ void StatusBarController::handleRecorderChange(const BroadcastRecordingState& st
         rebuildMenu();
 }
 
-void StatusBarController::handleTrackUpdate(const TrackTitleUpdate&)
+void StatusBarController::handleTrackUpdate(const TrackTitleUpdate& update)
 {
+    titleUpdates_->handleTrackUpdate(update);
     // The update shows through the player's title: the tool tip, Now Playing and an open menu.
     handlePlaybackChange();
 }

@@ -25,24 +25,31 @@
 #include "platform/appearance/appearance.h"
 #include "platform/desktop/alert_presenter.h"
 #include "platform/desktop/beeper.h"
+#include "platform/desktop/logind_sleep_watcher.h"
+#include "platform/desktop/notification_center.h"
 #include "platform/desktop/status_item.h"
 #include "platform/mpris/now_playing_center.h"
+#include "platform/network/path_monitor.h"
 #include "platform/store/persistent_identifier.h"
 #include "recognition/history/playback_history_recorder.h"
 #include "recognition/nowplaying/now_playing_artwork_sources.h"
 #include "recognition/nowplaying/now_playing_publisher.h"
+#include "recognition/notifications/song_change_notifier.h"
 #include "recording/broadcast_recording_state.h"
 #include "history/playback_history_navigation.h"
 #include "shell/app_windows.h"
+#include "shell/auto_resume.h"
 #include "shell/player_state_for_windows.h"
 #include "shell/preview_return.h"
-#include "shell/station_player.h"
 #include "shell/window_contents.h"
 #include "stations/stations_navigation.h"
 #include "platform/desktop/file_revealer.h"
 #include "platform/desktop/url_opener.h"
+#include "shell/station_player.h"
 #include "shell/status_bar_commands.h"
 #include "shell/status_menu.h"
+#include "shell/title_update_handler.h"
+#include "shell/tray_absence_notice.h"
 
 class QMenu;
 
@@ -84,6 +91,14 @@ public:
         std::function<platform::Appearance()> appearance;
         // Ends the run the orderly way (the application's shut-down stops the player).
         std::function<void()> quitApplication;
+        // Song-change notifications; none: songs are not announced.
+        std::unique_ptr<recognition::SongChangeNotifier> trackNotifier{};
+        // Where the one notice about a missing tray goes; none: no notice. Must outlive the controller.
+        platform::NotificationCenter* notificationCenter = nullptr;
+        // None: the network always counts as available.
+        std::unique_ptr<platform::PathMonitor> pathMonitor{};
+        // None: wakes from sleep go unnoticed.
+        std::unique_ptr<platform::LogindSleepWatcher> sleepWatcher{};
         // What the windows show; an empty factory shows a placeholder.
         WindowContents windowContents{};
         // Opens links and folders; none: nothing opens. Must outlive the controller.
@@ -150,6 +165,10 @@ public:
     void handlePlaybackChange();
     void handleRecorderChange(const BroadcastRecordingState& state);
     void handleTrackUpdate(const TrackTitleUpdate& update);
+    // The network path became usable or unusable.
+    void networkAvailabilityChanged(bool isAvailable);
+    // The computer woke from sleep.
+    void handleWake();
     // The desktop switched between light and dark.
     void handleAppearanceChange();
 
@@ -192,11 +211,14 @@ public:
     void showStationChooserIfNeeded();
 
     recognition::NowPlayingPublisher& nowPlayingPublisher() { return *nowPlayingPublisher_; }
+    AutoResume& autoResume() { return *autoResume_; }
+    TitleUpdateHandler& titleUpdates() { return *titleUpdates_; }
 
 private:
     void configureStatusItem();
     void configureNowPlaying();
     void observePlayer();
+    void observeNetworkAndSleep();
     void statusItemClicked(platform::StatusItemClick click);
     void menuWillOpen();
     void menuDidClose();
@@ -242,6 +264,12 @@ private:
     std::unique_ptr<recognition::NowPlayingPublisher> nowPlayingPublisher_;
     std::unique_ptr<recognition::PlaybackHistoryRecorder> playbackHistoryRecorder_;
     std::unique_ptr<PlaybackHistoryNavigation> playbackHistoryNavigation_;
+    std::unique_ptr<recognition::SongChangeNotifier> trackNotifier_;
+    std::unique_ptr<TitleUpdateHandler> titleUpdates_;
+    std::unique_ptr<AutoResume> autoResume_;
+    std::unique_ptr<platform::PathMonitor> pathMonitor_;
+    std::unique_ptr<platform::LogindSleepWatcher> sleepWatcher_;
+    std::optional<TrayAbsenceNotice> trayAbsenceNotice_;
 
     WindowContents windowContents_;
     platform::UrlOpener* urlOpener_ = nullptr;

@@ -9,6 +9,7 @@ void StatusBarController::play(const RadioStation& station)
     // A preview in progress is forgotten, not resumed.
     previewReturn_.clear();
     desiredPlaybackStationID_ = station.persistentModelID();
+    autoResume_->resetForExplicitPlayback();
     player_.play(station);
 }
 
@@ -16,6 +17,7 @@ void StatusBarController::stop()
 {
     previewReturn_.clear();
     desiredPlaybackStationID_.reset();
+    autoResume_->resetForExplicitPlayback();
     player_.stop();
 }
 

@@ -129,6 +129,10 @@ protected:
                 .wallClock = mainThread.manualClock(),
                 .appearance = [] { return platform::Appearance::light; },
                 .quitApplication = [this] { ++quitRequests; },
+                .trackNotifier = std::move(trackNotifier),
+                .notificationCenter = notificationCenter,
+                .pathMonitor = std::move(pathMonitor),
+                .sleepWatcher = std::move(sleepWatcher),
                 .windowContents = windowContents,
                 .urlOpener = &urlOpener,
                 .fileRevealer = std::move(fileRevealer),
@@ -166,6 +170,11 @@ protected:
     RecordingAlertPresenter alerts;
     CountingBeeper beeper;
     int quitRequests = 0;
+    // Handed to the controller by makeController when set.
+    std::unique_ptr<recognition::SongChangeNotifier> trackNotifier;
+    platform::NotificationCenter* notificationCenter = nullptr;
+    std::unique_ptr<platform::PathMonitor> pathMonitor;
+    std::unique_ptr<platform::LogindSleepWatcher> sleepWatcher;
     // What the controller is made with; set before makeController.
     std::shared_ptr<OnboardingState> onboarding =
         std::make_shared<OnboardingState>(platform::UserDefaults::inMemory(mainThread));

@@ -1,0 +1,30 @@
+// StatusBarController: the network path and wake from sleep, which resume the wanted station.
+
+#include "shell/status_bar_controller.h"
+
+namespace tovalune {
+
+void StatusBarController::observeNetworkAndSleep()
+{
+    if (pathMonitor_) {
+        pathMonitor_->start([this](bool isSatisfied) {
+            mainThread_.post(this, [this, isSatisfied] { networkAvailabilityChanged(isSatisfied); });
+        });
+    }
+    if (sleepWatcher_) {
+        connect(sleepWatcher_.get(), &platform::LogindSleepWatcher::didWake, this,
+                [this] { mainThread_.post(this, [this] { handleWake(); }); });
+    }
+}
+
+void StatusBarController::networkAvailabilityChanged(bool isAvailable)
+{
+    autoResume_->networkAvailabilityChanged(isAvailable);
+}
+
+void StatusBarController::handleWake()
+{
+    autoResume_->handleWake();
+}
+
+} // namespace tovalune
