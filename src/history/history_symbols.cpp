@@ -76,6 +76,61 @@ void paintMagnifyingGlass(QPainter& painter, const QRectF& box, const QColor& co
                    QPointF(box.right() - box.width() * 0.1, box.bottom() - box.height() * 0.1));
 }
 
+void paintPlay(QPainter& painter, const QRectF& box, const QColor& colour) {
+  QPainterPath path;
+  path.moveTo(box.left() + 0.25 * box.width(), box.top() + 0.15 * box.height());
+  path.lineTo(box.right() - 0.15 * box.width(), box.center().y());
+  path.lineTo(box.left() + 0.25 * box.width(), box.bottom() - 0.15 * box.height());
+  path.closeSubpath();
+  painter.fillPath(path, colour);
+}
+
+void paintTrash(QPainter& painter, const QRectF& box, const QColor& colour) {
+  const double w = box.width();
+  const double h = box.height();
+  painter.setPen(linePen(colour, box));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawLine(QPointF(box.left() + 0.15 * w, box.top() + 0.25 * h), QPointF(box.right() - 0.15 * w, box.top() + 0.25 * h));
+  painter.drawLine(QPointF(box.left() + 0.4 * w, box.top() + 0.12 * h), QPointF(box.right() - 0.4 * w, box.top() + 0.12 * h));
+  painter.drawRoundedRect(QRectF(box.left() + 0.25 * w, box.top() + 0.25 * h, 0.5 * w, 0.65 * h), 0.08 * w, 0.08 * w);
+}
+
+void paintList(QPainter& painter, const QRectF& box, const QColor& colour) {
+  const double w = box.width();
+  const double h = box.height();
+  painter.setPen(linePen(colour, box));
+  for (const double y : {0.2, 0.4, 0.6}) {
+    painter.drawLine(QPointF(box.left() + 0.1 * w, box.top() + y * h), QPointF(box.left() + 0.55 * w, box.top() + y * h));
+  }
+  paintMusicNote(painter, QRectF(box.left() + 0.45 * w, box.top() + 0.35 * h, 0.55 * w, 0.65 * h), colour);
+}
+
+void paintRadioWaves(QPainter& painter, const QRectF& box, const QColor& colour) {
+  const QPointF centre = box.center();
+  const double unit = box.width();
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(colour);
+  painter.drawEllipse(centre, 0.1 * unit, 0.1 * unit);
+  painter.setPen(linePen(colour, box));
+  painter.setBrush(Qt::NoBrush);
+  constexpr int kDegree = 16;
+  for (const double radius : {0.25 * unit, 0.42 * unit}) {
+    const QRectF circle(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+    painter.drawArc(circle, -45 * kDegree, 90 * kDegree);
+    painter.drawArc(circle, 135 * kDegree, 90 * kDegree);
+  }
+}
+
+void paintClock(QPainter& painter, const QRectF& box, const QColor& colour) {
+  const QRectF face = box.adjusted(box.width() * 0.12, box.height() * 0.12, -box.width() * 0.12, -box.height() * 0.12);
+  painter.setPen(linePen(colour, box));
+  painter.setBrush(Qt::NoBrush);
+  constexpr int kDegree = 16;
+  painter.drawArc(face, 120 * kDegree, 300 * kDegree);
+  painter.drawLine(face.center(), QPointF(face.center().x(), face.top() + face.height() * 0.22));
+  painter.drawLine(face.center(), QPointF(face.center().x() + face.width() * 0.22, face.center().y()));
+}
+
 }  // namespace
 
 void paintSymbol(QPainter& painter, const QRectF& box, std::string_view symbol, const QColor& colour) {
@@ -94,6 +149,16 @@ void paintSymbol(QPainter& painter, const QRectF& box, std::string_view symbol, 
     paintMusicNote(painter, box, colour);
   } else if (symbol == "waveform") {
     paintWaveform(painter, box, colour);
+  } else if (symbol == "play.fill") {
+    paintPlay(painter, box, colour);
+  } else if (symbol == "trash") {
+    paintTrash(painter, box, colour);
+  } else if (symbol == "music.note.list") {
+    paintList(painter, box, colour);
+  } else if (symbol == "dot.radiowaves.left.and.right") {
+    paintRadioWaves(painter, box, colour);
+  } else if (symbol == "clock.arrow.circlepath") {
+    paintClock(painter, box, colour);
   } else if (symbol == "magnifyingglass") {
     paintMagnifyingGlass(painter, box, colour);
   }

@@ -14,7 +14,8 @@ class QRectF;
 namespace tovalune {
 
 // "heart", "heart.fill", "arrow.up.forward.app", "music.note", "waveform",
-// "magnifyingglass"; nothing for another name.
+// "magnifyingglass", "play.fill", "trash", "music.note.list",
+// "dot.radiowaves.left.and.right", "clock.arrow.circlepath"; nothing for another name.
 void paintSymbol(QPainter& painter, const QRectF& box, std::string_view symbol, const QColor& colour);
 
 // The symbol as an icon for menus and buttons.

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "support/history_write_refusal.h"
 #include "library/library_fixture.h"
 #include "recognition/history/playback_history_recorder.h"
 #include "recognition/matching/recognized_tracks.h"
@@ -61,26 +62,13 @@ class HistoryRecorderTest : public test::InMemoryLibrary {
   }
 
   // Every insert and update of a history entry fails until allowed again.
-  void refuseHistoryWrites() {
-    execute("CREATE TRIGGER refuseInsert BEFORE INSERT ON PlayedTrack BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-    execute("CREATE TRIGGER refuseUpdate BEFORE UPDATE ON PlayedTrack BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-  }
-  void allowHistoryWrites() {
-    execute("DROP TRIGGER refuseInsert");
-    execute("DROP TRIGGER refuseUpdate");
-  }
+  void refuseHistoryWrites() { test::refuseHistoryWrites(*container_); }
+  void allowHistoryWrites() { test::allowHistoryWrites(*container_); }
 
   static inline const StoreDate kStart = test::date(2024, 5, 1, 12);
   std::shared_ptr<RadioStation> station_;
   std::unique_ptr<PlaybackHistoryRecorder> recorder_;
 
- private:
-  void execute(const char* sql) {
-    auto connection = container_->store().openConnection();
-    ASSERT_TRUE(connection.ok());
-    const auto status = connection->sqlite().execute(sql);
-    ASSERT_TRUE(status.ok()) << status.error().message;
-  }
 };
 
 }  // namespace tovalune::recognition::testing
