@@ -600,7 +600,7 @@ void RadioStationsView::openContextMenu(const QModelIndex& index, const QPoint& 
 
 bool RadioStationsView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == list_ && event->type() == QEvent::KeyPress) {
+    if (list_ != nullptr && watched == list_ && event->type() == QEvent::KeyPress) {
         const auto& key = static_cast<const QKeyEvent&>(*event);
         const QModelIndex current = list_->currentIndex();
         const auto station = listModel_->station(current);
@@ -617,7 +617,7 @@ bool RadioStationsView::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (watched == list_->viewport() && event->type() == QEvent::ContextMenu) {
+    if (list_ != nullptr && watched == list_->viewport() && event->type() == QEvent::ContextMenu) {
         const auto& menuEvent = static_cast<const QContextMenuEvent&>(*event);
         QModelIndex index = list_->indexAt(menuEvent.pos());
         if (menuEvent.reason() == QContextMenuEvent::Keyboard)
@@ -625,7 +625,7 @@ bool RadioStationsView::eventFilter(QObject* watched, QEvent* event)
         openContextMenu(index, menuEvent.globalPos());
         return true;
     }
-    if (watched == sidebar_ && event->type() == QEvent::KeyPress) {
+    if (sidebar_ != nullptr && watched == sidebar_ && event->type() == QEvent::KeyPress) {
         const auto& key = static_cast<const QKeyEvent&>(*event);
         const auto station = sidebarModel_->station(sidebar_->currentIndex().row());
         if (station && isDelete(key)) {

@@ -152,22 +152,22 @@ private:
     StationsSelection selection_;
     bool wasShown_ = false;
 
-    QSplitter* splitter_;
-    QTreeView* sidebar_;
-    StationsSidebarModel* sidebarModel_;
-    QToolButton* addButton_;
-    QStackedWidget* detail_;
-    QWidget* listPage_;
-    QLineEdit* search_;
-    QStackedWidget* listStack_;
-    QListView* list_;
-    QWidget* noStations_;
-    QWidget* noResults_;
-    QWidget* browserPage_;
-    StationDetailPane* pane_;
-    QWidget* notFound_;
-    StationListModel* listModel_;
-    StationRowDelegate* rowDelegate_;
+    QSplitter* splitter_ = nullptr;
+    QTreeView* sidebar_ = nullptr;
+    StationsSidebarModel* sidebarModel_ = nullptr;
+    QToolButton* addButton_ = nullptr;
+    QStackedWidget* detail_ = nullptr;
+    QWidget* listPage_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QStackedWidget* listStack_ = nullptr;
+    QListView* list_ = nullptr;
+    QWidget* noStations_ = nullptr;
+    QWidget* noResults_ = nullptr;
+    QWidget* browserPage_ = nullptr;
+    StationDetailPane* pane_ = nullptr;
+    QWidget* notFound_ = nullptr;
+    StationListModel* listModel_ = nullptr;
+    StationRowDelegate* rowDelegate_ = nullptr;
 
     QPointer<StationEditorSheet> editor_;
     std::shared_ptr<RadioStation> pendingDeletion_;
