@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,7 +11,6 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QStandardPaths>
 
 #include <chrono>
 #include <filesystem>
@@ -21,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "support/private_dbus_daemon.h"
 #include "support/spawned_process.h"
 #include "support/qt_widgets_application.h"
 #include "support/temp_dir.h"
@@ -33,25 +32,6 @@ namespace {
 constexpr std::chrono::seconds kProgramDeadline{120};
 const QString kServiceName = QStringLiteral("io.quorvane.Sorrelkin");
 
-std::optional<std::string> readLine(int fd)
-{
-    std::string text;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < end) {
-        pollfd readable{fd, POLLIN, 0};
-        if (::poll(&readable, 1, 100) <= 0)
-            continue;
-        char buffer[256];
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count <= 0)
-            return std::nullopt;
-        text.append(buffer, static_cast<std::size_t>(count));
-        if (text.find('\n') != std::string::npos)
-            return text.substr(0, text.find('\n'));
-    }
-    return std::nullopt;
-}
-
 std::string contents(const std::filesystem::path& file)
 {
     std::ifstream in(file);
@@ -61,25 +41,16 @@ std::string contents(const std::filesystem::path& file)
 class ProgramInstances : public testing::Test {
 protected:
     static void SetUpTestSuite() { QtWidgetsApplication::start(); }
+    static void TearDownTestSuite() { QtWidgetsApplication::stop(); }
 
     void SetUp() override
     {
-        const std::string daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).toStdString();
-        ASSERT_FALSE(daemon.empty()) << "dbus-daemon is not installed (scripts/setup-deps installs it)";
-        int addressPipe[2];
-        ASSERT_EQ(::pipe(addressPipe), 0);
-        bus_.emplace(daemon, std::vector<std::string>{"--session", "--nofork", "--print-address=3"},
-                     std::vector<std::string>{}, addressPipe[1]);
-        ::close(addressPipe[1]);
-        const std::optional<std::string> address = readLine(addressPipe[0]);
-        ::close(addressPipe[0]);
-        ASSERT_TRUE(address) << "the private bus did not start";
-        connection_.emplace(QDBusConnection::connectToBus(QString::fromStdString(*address),
-                                                          QStringLiteral("program-instances")));
+        ASSERT_TRUE(bus_.isRunning()) << "the private bus did not start";
+        connection_.emplace(bus_.connect(QStringLiteral("program-instances")));
         ASSERT_TRUE(connection_->isConnected());
 
         ::chmod(home_.path().c_str(), 0700);
-        environment_ = {"DBUS_SESSION_BUS_ADDRESS=" + *address,
+        environment_ = {"DBUS_SESSION_BUS_ADDRESS=" + bus_.address(),
                         "XDG_RUNTIME_DIR=" + home_.path().string(),
                         "XDG_CONFIG_HOME=" + home_.file("config").string(),
                         "XDG_DATA_HOME=" + home_.file("data").string(),
@@ -106,7 +77,7 @@ protected:
     bool nameIsOwned() { return connection_->interface()->isServiceRegistered(kServiceName).value(); }
 
     TempDir home_{"tovalune-instances"};
-    std::optional<SpawnedProcess> bus_;
+    PrivateDBusDaemon bus_;
     std::optional<QDBusConnection> connection_;
     std::vector<std::string> environment_;
 };
