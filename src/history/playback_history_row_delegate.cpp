@@ -153,7 +153,10 @@ PlaybackHistoryRowDelegate::Geometry PlaybackHistoryRowDelegate::geometry(const 
                                              -kVerticalPadding);
   Geometry g;
   g.artwork = QRectF(content.left(), content.center().y() - kArtworkSize / 2 + 0.5, kArtworkSize, kArtworkSize);
-  const int timeWidth = QFontMetrics(option.font).horizontalAdvance(timeText(entry));
+  // Buttons line up from row to row: the time column is as wide as the widest time.
+  const QFontMetrics metrics(option.font);
+  const int timeWidth = std::max(metrics.horizontalAdvance(timeText(entry)),
+                                 metrics.horizontalAdvance(QLocale().toString(QTime(22, 58), QLocale::ShortFormat)));
   g.time = QRect(content.right() - timeWidth + 1, content.top(), timeWidth, content.height());
   const int buttonTop = content.center().y() - kButtonSize / 2 + 1;
   g.open = QRect(g.time.left() - kSpacing - kButtonSize, buttonTop, kButtonSize, kButtonSize);
