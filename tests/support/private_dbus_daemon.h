@@ -4,7 +4,6 @@
 // ended with the object. Stands in for the system bus or for a second session bus.
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <QDBusConnection>
@@ -29,21 +28,10 @@ public:
             "/usr/bin/dbus-daemon", std::vector<std::string>{"--session", "--nofork", "--print-address=3"},
             std::vector<std::string>{}, fds[1]);
         ::close(fds[1]);
-        std::string text;
-        char buffer[512];
-        while (text.find('\n') == std::string::npos) {
-            pollfd poller{fds[0], POLLIN, 0};
-            if (::poll(&poller, 1, 10'000) <= 0)
-                break;
-            const ssize_t count = ::read(fds[0], buffer, sizeof buffer);
-            if (count <= 0)
-                break;
-            text.append(buffer, static_cast<std::size_t>(count));
-        }
+        const std::optional<std::string> address = readFirstLine(fds[0], std::chrono::seconds(10));
         ::close(fds[0]);
-        if (text.find('\n') == std::string::npos)
-            return;
-        address_ = text.substr(0, text.find('\n'));
+        if (address)
+            address_ = *address;
     }
 
     bool isRunning() const { return !address_.empty(); }

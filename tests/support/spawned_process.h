@@ -4,6 +4,7 @@
 // (PR_SET_PDEATHSIG), and is asked to end (SIGTERM, then SIGKILL) when the object goes.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -98,5 +99,27 @@ private:
     pid_t pid_ = -1;
     std::optional<int> exitStatus_;
 };
+
+// The first line a child writes to the pipe end `fd` (without its line break); none when the
+// pipe closes first or `deadline` passes.
+inline std::optional<std::string> readFirstLine(int fd, std::chrono::milliseconds deadline)
+{
+    std::string text;
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (text.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return std::nullopt;
+        pollfd readable{fd, POLLIN, 0};
+        if (::poll(&readable, 1, static_cast<int>(left.count())) <= 0)
+            continue;
+        char buffer[256];
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count <= 0)
+            return std::nullopt;
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+    return text.substr(0, text.find('\n'));
+}
 
 } // namespace tovalune::test
