@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace tovalune::testing {
+namespace tovalune::directory_test {
 
 inline std::string directoryFixture(std::string_view name) {
   std::ifstream file(std::string(TOVALUNE_DIRECTORY_FIXTURES) + "/" + std::string(name), std::ios::binary);
@@ -22,4 +22,4 @@ inline nlohmann::json directoryFixtureJson(std::string_view name) {
   return nlohmann::json::parse(directoryFixture(name));
 }
 
-}  // namespace tovalune::testing
+}  // namespace tovalune::directory_test

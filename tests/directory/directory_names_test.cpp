@@ -100,7 +100,7 @@ TEST(DirectoryNames, RegistrableDomains) {
 }
 
 TEST(DirectoryNames, DomainsOfARecordKeepDuplicatesInOrder) {
-  using testing::RecordBuilder;
+  using directory_test::RecordBuilder;
   const RadioBrowserStation withHomepage =
       RecordBuilder("a", "A", "http://s1.example.com/live").resolved("https://cdn.example.net/x").homepage(
           "https://www.example.com/");

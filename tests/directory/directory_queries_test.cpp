@@ -9,13 +9,13 @@ namespace tovalune {
 namespace {
 
 using nlohmann::json;
-using testing::await;
+using directory_test::await;
 using std::chrono::seconds;
 
 test::Response jsonResponse(std::string body) { return test::Response::fixed(std::move(body), "application/json"); }
 
 json stationElement(std::string uuid, std::string name, std::int64_t votes) {
-  json element = testing::directoryFixtureJson("stations_search.json").at(0);
+  json element = directory_test::directoryFixtureJson("stations_search.json").at(0);
   element["stationuuid"] = std::move(uuid);
   element["name"] = std::move(name);
   element["votes"] = votes;
@@ -24,7 +24,7 @@ json stationElement(std::string uuid, std::string name, std::int64_t votes) {
 
 class DirectoryQueriesTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testing::DirectoryTestEnvironment::start(); }
+  static void SetUpTestSuite() { directory_test::DirectoryTestEnvironment::start(); }
 
   void useLocale(std::string locale) {
     client_ = std::make_unique<RadioBrowserClient>(directory.configuration(mainThread.manualClock(), std::move(locale)));
@@ -60,7 +60,7 @@ class DirectoryQueriesTest : public ::testing::Test {
   ManualMainThread mainThread;
   test::CapturedAppLog log{mainThread};
   // One mirror keeps the captured requests in order.
-  testing::FakeDirectory directory{1};
+  directory_test::FakeDirectory directory{1};
   std::unique_ptr<RadioBrowserClient> client_ =
       std::make_unique<RadioBrowserClient>(directory.configuration(mainThread.manualClock()));
 };
@@ -91,7 +91,7 @@ TEST_F(DirectoryQueriesTest, TypedCountryUnderTheUsersLocale) {
 }
 
 TEST_F(DirectoryQueriesTest, SearchGroupsTheRealAnswer) {
-  directory.routeAll("/json/stations/search", jsonResponse(testing::directoryFixture("stations_search.json")));
+  directory.routeAll("/json/stations/search", jsonResponse(directory_test::directoryFixture("stations_search.json")));
   const auto groups = await<std::vector<RadioBrowserStationGroup>>(
       [&](auto done) { client_->search({.name = "  bbc "}, CancellationSource().token(), done); });
   ASSERT_TRUE(groups.ok()) << groups.error().errorDescription();

@@ -7,8 +7,8 @@ namespace tovalune {
 namespace {
 
 using nlohmann::json;
-using testing::directoryFixture;
-using testing::directoryFixtureJson;
+using directory_test::directoryFixture;
+using directory_test::directoryFixtureJson;
 
 // A full element as the directory sends it, every documented key included.
 json fullElement() { return directoryFixtureJson("stations_search.json").at(0); }

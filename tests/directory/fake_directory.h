@@ -20,7 +20,7 @@
 #include "support/test_certificates.h"
 #include "support/wait_until.h"
 
-namespace tovalune::testing {
+namespace tovalune::directory_test {
 
 // One QCoreApplication and one certificate set for the whole suite.
 class DirectoryTestEnvironment {
@@ -126,4 +126,4 @@ DirectoryResult<T> await(const std::function<void(RadioBrowserClient::Completion
   return std::move(*result);
 }
 
-}  // namespace tovalune::testing
+}  // namespace tovalune::directory_test

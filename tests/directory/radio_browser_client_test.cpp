@@ -13,17 +13,17 @@ namespace tovalune {
 namespace {
 
 using nlohmann::json;
-using testing::await;
-using testing::FakeDirectory;
+using directory_test::await;
+using directory_test::FakeDirectory;
 using Kind = RadioBrowserClientError::Kind;
 using std::chrono::seconds;
 
-std::string stationsBody() { return testing::directoryFixture("stations_search.json"); }
+std::string stationsBody() { return directory_test::directoryFixture("stations_search.json"); }
 test::Response jsonResponse(std::string body) { return test::Response::fixed(std::move(body), "application/json"); }
 
 class RadioBrowserClientTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testing::DirectoryTestEnvironment::start(); }
+  static void SetUpTestSuite() { directory_test::DirectoryTestEnvironment::start(); }
 
   RadioBrowserClient& client(std::string locale = "en_US") {
     if (!client_) client_ = std::make_unique<RadioBrowserClient>(directory.configuration(mainThread.manualClock(), locale));

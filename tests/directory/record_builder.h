@@ -9,7 +9,7 @@
 #include "library/radio_browser_station.h"
 #include "net/url.h"
 
-namespace tovalune::testing {
+namespace tovalune::directory_test {
 
 inline net::Url urlOf(std::string_view text) { return net::Url::parse(text).value(); }
 
@@ -74,4 +74,4 @@ struct RecordBuilder {
   operator RadioBrowserStation() const { return record; }
 };
 
-}  // namespace tovalune::testing
+}  // namespace tovalune::directory_test

@@ -8,46 +8,15 @@
 #include "library/model_container.h"
 #include "library/radio_station.h"
 #include "record_builder.h"
+#include "scripted_lookup.h"
 #include "support/history_write_refusal.h"
 
 namespace tovalune {
 namespace {
 
 using std::chrono::seconds;
-using testing::RecordBuilder;
-
-// Look-ups the test answers by hand.
-class ScriptedLookup final : public StationDirectoryLookup {
- public:
-  struct Call {
-    std::string by;  // "uuid:<id>" or "url:<address>|<name>"
-    CancellationToken cancellation;
-    StationCompletion done;
-  };
-
-  void stationByUUID(const std::string& uuid, CancellationToken cancellation, StationCompletion done) override {
-    calls.push_back({"uuid:" + uuid, std::move(cancellation), std::move(done)});
-  }
-  void stationByStreamURL(const net::Url& url, const std::string& name, CancellationToken cancellation,
-                          StationCompletion done) override {
-    calls.push_back({"url:" + url.toString() + "|" + name, std::move(cancellation), std::move(done)});
-  }
-
-  // Answers the oldest open call.
-  void answer(DirectoryResult<std::optional<RadioBrowserStation>> result) {
-    ASSERT_LT(answered, calls.size());
-    auto done = std::move(calls[answered++].done);
-    done(std::move(result));
-  }
-  std::vector<std::string> requested() const {
-    std::vector<std::string> by;
-    for (const auto& call : calls) by.push_back(call.by);
-    return by;
-  }
-
-  std::vector<Call> calls;
-  std::size_t answered = 0;
-};
+using directory_test::RecordBuilder;
+using directory_test::ScriptedLookup;
 
 class StationDirectoryRefresherTest : public ::testing::Test {
  protected:
@@ -205,9 +174,9 @@ TEST_F(StationDirectoryRefresherTest, PassNeverStartsForAGoneRefresher) {
 }
 
 TEST_F(StationDirectoryRefresherTest, EndToEndThroughTheFakeDirectory) {
-  testing::DirectoryTestEnvironment::start();
-  testing::FakeDirectory directory(1);
-  nlohmann::json element = testing::directoryFixtureJson("stations_search.json").at(2);  // BBC World Service
+  directory_test::DirectoryTestEnvironment::start();
+  directory_test::FakeDirectory directory(1);
+  nlohmann::json element = directory_test::directoryFixtureJson("stations_search.json").at(2);  // BBC World Service
   directory.routeAll("/json/stations/byurl", test::Response::fixed(nlohmann::json::array({element}).dump()));
   RadioBrowserClient client(directory.configuration(clock()));
   refresher = makeRefresher(client);

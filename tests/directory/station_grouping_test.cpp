@@ -7,7 +7,7 @@ namespace tovalune {
 namespace {
 
 using Group = RadioBrowserStationGroup;
-using testing::RecordBuilder;
+using directory_test::RecordBuilder;
 using std::chrono::seconds;
 
 const Group::TimePoint kNow = std::chrono::sys_days{std::chrono::year{2024} / 5 / 1};
@@ -145,8 +145,8 @@ TEST(StationGrouping, MergedDetailsComeFromTheFirstMemberThatHasThem) {
   EXPECT_EQ(group.station.country, "Germany");
   EXPECT_EQ(group.station.countryCode, "DE");
   EXPECT_EQ(group.station.language, "german");
-  EXPECT_EQ(group.station.homepageURL, testing::urlOf("https://station.example/"));
-  EXPECT_EQ(group.station.faviconURL, testing::urlOf("https://a.example/logo.png"));
+  EXPECT_EQ(group.station.homepageURL, directory_test::urlOf("https://station.example/"));
+  EXPECT_EQ(group.station.faviconURL, directory_test::urlOf("https://a.example/logo.png"));
   EXPECT_EQ(group.station.tags, (std::vector<std::string>{"pop", "Rock", "news"}));
 }
 
@@ -161,7 +161,7 @@ TEST(StationGrouping, PreferenceOrder) {
   EXPECT_TRUE(isPreferred(base, with([](auto& r) { r.sslError = true; })));
   EXPECT_TRUE(isPreferred(base, with([](auto& r) { r.isHLS = true; })));
   EXPECT_TRUE(isPreferred(with([](auto& r) { r.votes = 2; }), with([](auto& r) { r.bitrate = 320; })));
-  EXPECT_TRUE(isPreferred(with([](auto& r) { r.resolvedURL = testing::urlOf("HTTPS://s.example/"); }),
+  EXPECT_TRUE(isPreferred(with([](auto& r) { r.resolvedURL = directory_test::urlOf("HTTPS://s.example/"); }),
                           with([](auto& r) { r.bitrate = 320; })));
   EXPECT_TRUE(isPreferred(with([](auto& r) { r.bitrate = 128; }), base));
   EXPECT_TRUE(isPreferred(with([](auto& r) { r.stationUUID = "a"; }), base));
@@ -193,7 +193,7 @@ TEST(StationGrouping, EqualGroupsKeepTheAnswersOrder) {
   std::vector<RadioBrowserStation> records;
   for (int i = 0; i < 20; ++i) records.push_back(RecordBuilder("u" + std::to_string(19 - i), "Same", "http://h" + std::to_string(i) + ".example.com/x" ));
   // Same name on one domain would join them: give each its own domain.
-  for (int i = 0; i < 20; ++i) records[i].streamURL = records[i].resolvedURL = testing::urlOf("http://s.example" + std::to_string(i) + ".org/");
+  for (int i = 0; i < 20; ++i) records[i].streamURL = records[i].resolvedURL = directory_test::urlOf("http://s.example" + std::to_string(i) + ".org/");
   const auto groups = grouped(records);
   ASSERT_EQ(groups.size(), 20U);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(groups[i].id(), "u" + std::to_string(19 - i));
