@@ -15,6 +15,7 @@
 #include "playback/player/radio_player.h"
 #include "playback/player/song_recognizer_playback.h"
 #include "support/encoded_audio_fixtures.h"
+#include "support/fakesink_radio_player.h"
 #include "support/loopback_server.h"
 #include "support/wait_until.h"
 
@@ -34,17 +35,7 @@ class RadioPlayerEndToEnd : public ::testing::Test {
 protected:
     RadioPlayerEndToEnd()
     {
-        recognition::SongRecognizerServices recognizerServices;
-        recognizerServices.sessionFactory = platform::makeSystemRecognitionSessionFactory();
-        recognizerServices.decoder = std::make_shared<platform::GstAudioBatchDecoder>();
-        recognizerServices.mainThread = &mainThread;
-
-        RadioPlayer::Services services;
-        services.makePlatformPlayer = [this](const std::string& url, const platform::PlatformPlayerOptions& options) {
-            return std::make_unique<platform::GstPlatformPlayer>(mainThread, url, options, "fakesink");
-        };
-        services.makeRecognizer = songRecognizerFactory(std::move(recognizerServices));
-        player = std::make_unique<RadioPlayer>(mainThread, std::move(services));
+        player = makeFakesinkRadioPlayer(mainThread);
         QObject::connect(player.get(), &RadioPlayer::playbackStatusChanged,
                          [this](const PlaybackStatus& status) { statuses.push_back(status); });
     }
