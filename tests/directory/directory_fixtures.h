@@ -2,6 +2,7 @@
 
 // The directory answers kept in tests/fixtures/directory, built from real answers.
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,8 +12,18 @@
 
 namespace tovalune::directory_test {
 
+inline std::filesystem::path directoryFixturePath(std::string_view name) {
+#ifdef TOVALUNE_DIRECTORY_FIXTURES
+  const std::filesystem::path folder = TOVALUNE_DIRECTORY_FIXTURES;
+#else
+  // Suites of other folders find the fixtures next to this header.
+  const std::filesystem::path folder = std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures/directory";
+#endif
+  return folder / name;
+}
+
 inline std::string directoryFixture(std::string_view name) {
-  std::ifstream file(std::string(TOVALUNE_DIRECTORY_FIXTURES) + "/" + std::string(name), std::ios::binary);
+  std::ifstream file(directoryFixturePath(name), std::ios::binary);
   std::ostringstream content;
   content << file.rdbuf();
   return content.str();
