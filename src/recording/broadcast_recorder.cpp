@@ -2,15 +2,27 @@
 
 #include <utility>
 
+#include "platform/settings/user_defaults.h"
+
 namespace tovalune {
 
 struct BroadcastRecorder::Anchor {
     BroadcastRecorder* recorder;
 };
 
-BroadcastRecorder::BroadcastRecorder(MainThread& mainThread, QObject* parent)
+BroadcastRecorder::BroadcastRecorder(MainThread& mainThread, Services services, QObject* parent)
     : QObject(parent), mainThread_(mainThread), anchor_(std::make_shared<Anchor>(Anchor{this}))
 {
+    std::shared_ptr<platform::UserDefaults> defaults =
+        services.defaults ? std::move(services.defaults) : platform::UserDefaults::inMemory(mainThread);
+    destinationStore_ = std::make_unique<RecordingDestinationStore>(RecordingDestinationStore::Options{
+        .fixedFolder = std::move(services.fixedFolder),
+        .defaults = defaults,
+        .bookmarks = std::move(services.folderBookmarks),
+        .downloadsFolder = std::move(services.downloadsFolder),
+    });
+    notifier_ = std::make_unique<RecordingNotifier>(services.notificationCenter, defaults, mainThread);
+
     std::weak_ptr<Anchor> anchor = anchor_;
     BroadcastRecordingCapture::Handlers handlers;
     handlers.onAvailability = [anchor, &mainThread](const BroadcastRecordingAvailability& availability,
@@ -22,7 +34,19 @@ BroadcastRecorder::BroadcastRecorder(MainThread& mainThread, QObject* parent)
     handlers.onFailure = [anchor, &mainThread](const std::string& message) {
         mainThread.postWeak(anchor, [message](Anchor& alive) { alive.recorder->handleFailure(message, std::nullopt); });
     };
+    if (services.validator) {
+        handlers.outputValidator = [validator = std::move(services.validator)](const std::filesystem::path& file,
+                                                                               BroadcastRecordingFormat format) {
+            return validator(file, fileExtension(format));
+        };
+    }
+    handlers.writeCall = std::move(services.writeCall);
     capture_ = std::make_shared<BroadcastRecordingCapture>(std::move(handlers));
+}
+
+BroadcastRecorder::BroadcastRecorder(MainThread& mainThread, QObject* parent)
+    : BroadcastRecorder(mainThread, Services{}, parent)
+{
 }
 
 BroadcastRecorder::~BroadcastRecorder() = default;
@@ -31,6 +55,33 @@ void BroadcastRecorder::setAvailability(BroadcastRecordingAvailability availabil
 {
     availability_ = std::move(availability);
     Q_EMIT availabilityChanged(availability_);
+}
+
+bool BroadcastRecorder::start(const std::string& stationName, std::chrono::system_clock::time_point startedAt)
+{
+    if (state_.isRecording())
+        return false;
+    if (!availability_.isAvailable()) {
+        handleFailure(availability_.reason(), stationName);
+        return false;
+    }
+    auto opened = destinationStore_->makeAccess(true);
+    if (const auto* error = std::get_if<RecordingDestinationError>(&opened)) {
+        handleFailure(std::string(kCouldNotStartPrefix) + error->description, stationName);
+        return false;
+    }
+    auto access = std::get<std::unique_ptr<RecordingDestinationAccess>>(std::move(opened));
+    BroadcastRecordingCapture& capture = *capture_;
+    const std::string extension = availability_.fileExtension();
+    const auto refused = capture.queue().sync([&] {
+        return capture.start(extension, std::move(access), stationName, startedAt);
+    });
+    if (refused) {
+        handleFailure(std::string(kCouldNotStartPrefix) + refused->description, stationName);
+        return false;
+    }
+    setState(BroadcastRecordingState::recording(stationName, startedAt));
+    return true;
 }
 
 void BroadcastRecorder::stopIfRecording()
@@ -46,13 +97,16 @@ std::optional<std::filesystem::path> BroadcastRecorder::stop()
     const std::string stationName = state_.stationName();
     setState(BroadcastRecordingState::finishing(stationName));
     BroadcastRecordingCapture& capture = *capture_;
-    const BroadcastRecordingFinish finished = capture.queue().sync([&capture] { return capture.finishSession(); });
+    const BroadcastRecordingFinish finished = capture.queue().sync([&capture] { return capture.finish(); });
     if (const auto* error = std::get_if<BroadcastRecordingCaptureError>(&finished)) {
         handleFailure(std::string(kCouldNotSavePrefix) + error->description, stationName);
         return std::nullopt;
     }
     const auto& file = std::get<std::filesystem::path>(finished);
+    lastCompletedURL_ = file;
+    Q_EMIT lastCompletedURLChanged(lastCompletedURL_);
     setState(BroadcastRecordingState::completed(file));
+    notifier_->notifyRecordingSaved(file, stationName);
     return file;
 }
 
@@ -72,11 +126,22 @@ void BroadcastRecorder::setState(BroadcastRecordingState state)
     Q_EMIT stateChanged(state_);
 }
 
-void BroadcastRecorder::handleFailure(std::string message, std::optional<std::string>)
+void BroadcastRecorder::handleFailure(std::string message, std::optional<std::string> stationName)
 {
-    // The station name goes into the "Recording Stopped" notification, which the
-    // recording notifications will post.
-    setState(BroadcastRecordingState::failed(std::move(message)));
+    if (!stationName && state_.isRecording())
+        stationName = state_.stationName();
+    setState(BroadcastRecordingState::failed(message));
+    const std::string text = stationName ? *stationName + ": " + message : message;
+    notifier_->notifyRecordingStopped(text, [anchor = std::weak_ptr<Anchor>(anchor_), message] {
+        if (const auto alive = anchor.lock())
+            alive->recorder->runFailureFallback(message);
+    });
+}
+
+void BroadcastRecorder::runFailureFallback(const std::string& message) const
+{
+    if (onFailureFallback_)
+        onFailureFallback_(message);
 }
 
 void BroadcastRecorder::receiveAvailability(const BroadcastRecordingAvailability& availability,

@@ -6,15 +6,15 @@
 // which the player feeds with the proxy's bytes. Lives on the main thread; only the
 // capture works on its own queue.
 //
-// What is here: the state, the availability (written by the player and reported by the
-// capture for the current generation), the stream generation, the capture and its
-// queue, and stopping or aborting a running recording. Starting a recording and the
-// recording file, its folder and its notifications are not built yet, so the state
-// never becomes `recording` by itself.
+// Every failure becomes one failed state and one "Recording Stopped" notification, or,
+// when that cannot be shown, a call of the failure fallback with the message.
 
 #include <QObject>
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +23,14 @@
 #include "recording/broadcast_recording_availability.h"
 #include "recording/broadcast_recording_capture.h"
 #include "recording/broadcast_recording_state.h"
+#include "recording/recording_destination_store.h"
+#include "recording/recording_notifier.h"
+#include "recording/recording_validation.h"
+
+namespace tovalune::platform {
+class NotificationCenter;
+class UserDefaults;
+}
 
 namespace tovalune {
 
@@ -30,7 +38,27 @@ class BroadcastRecorder : public QObject {
     Q_OBJECT
 
 public:
+    struct Services {
+        // Where notifications go; null: none can be shown (the fallback runs). Must
+        // outlive the recorder.
+        platform::NotificationCenter* notificationCenter = nullptr;
+        // The standard settings: the notification setting and the folder's bookmark.
+        // Null: settings kept in memory for this recorder only.
+        std::shared_ptr<platform::UserDefaults> defaults;
+        // Set: recordings always go there.
+        std::optional<std::filesystem::path> fixedFolder;
+        // Judges each finished file.
+        RecordingValidator validator = &defaultRecordingValidator;
+        // Tests: a fake in place of PathFolderBookmarks, another Downloads folder, a
+        // write call that fails.
+        std::shared_ptr<RecordingFolderBookmarks> folderBookmarks;
+        std::optional<std::filesystem::path> downloadsFolder;
+        RecordingFile::WriteCall writeCall;
+    };
+
     // idle, unavailable("Start playing a station to record"), stream generation 0.
+    BroadcastRecorder(MainThread& mainThread, Services services, QObject* parent = nullptr);
+    // No notifications, settings in memory.
     explicit BroadcastRecorder(MainThread& mainThread, QObject* parent = nullptr);
     ~BroadcastRecorder() override;
 
@@ -48,6 +76,18 @@ public:
     // For callbacks that must not keep the capture alive.
     std::weak_ptr<BroadcastRecordingCapture> weakCapture() const { return capture_; }
 
+    // The file of the last saved recording; never cleared.
+    const std::optional<std::filesystem::path>& lastCompletedURL() const { return lastCompletedURL_; }
+    RecordingDestinationStore& destinationStore() { return *destinationStore_; }
+    // Called with the failure message when no notification could show it.
+    void setOnFailureFallback(std::function<void(const std::string& message)> fallback)
+    {
+        onFailureFallback_ = std::move(fallback);
+    }
+
+    // Starts recording the stream that plays under the station's name. False when a
+    // recording already runs (nothing else happens) or the start failed (the state says why).
+    bool start(const std::string& stationName, std::chrono::system_clock::time_point startedAt);
     // A running recording is stopped as the user's Stop does; otherwise nothing.
     void stopIfRecording();
     // Stops a running recording: `finishing`, then `completed` or `failed`. Returns the
@@ -57,12 +97,14 @@ public:
     // failed with `message`; otherwise nothing.
     void abort(const std::string& message);
 
+    static constexpr std::string_view kCouldNotStartPrefix = "Could not start recording: ";
     static constexpr std::string_view kCouldNotSavePrefix = "Could not save recording: ";
 
 Q_SIGNALS:
     // Emitted on every assignment, also of an equal value.
     void stateChanged(const tovalune::BroadcastRecordingState& state);
     void availabilityChanged(const tovalune::BroadcastRecordingAvailability& availability);
+    void lastCompletedURLChanged(const std::optional<std::filesystem::path>& file);
 
 private:
     // Lets tests put the recorder into states its own operations reach.
@@ -72,11 +114,16 @@ private:
     void setState(BroadcastRecordingState state);
     // The one path by which a failure becomes visible: the failed state.
     void handleFailure(std::string message, std::optional<std::string> stationName);
+    void runFailureFallback(const std::string& message) const;
     void receiveAvailability(const BroadcastRecordingAvailability& availability, std::int64_t generation);
 
     MainThread& mainThread_;
     BroadcastRecordingState state_;
     BroadcastRecordingAvailability availability_;
+    std::optional<std::filesystem::path> lastCompletedURL_;
+    std::unique_ptr<RecordingDestinationStore> destinationStore_;
+    std::function<void(const std::string&)> onFailureFallback_;
+    std::unique_ptr<RecordingNotifier> notifier_;
     std::int64_t streamGeneration_ = 0;
     // Held weakly by the capture's hops to the main thread.
     std::shared_ptr<Anchor> anchor_;

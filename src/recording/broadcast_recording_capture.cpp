@@ -48,7 +48,10 @@ BroadcastRecordingCapture::BroadcastRecordingCapture(Handlers handlers)
 {
 }
 
-BroadcastRecordingCapture::~BroadcastRecordingCapture() = default;
+BroadcastRecordingCapture::~BroadcastRecordingCapture()
+{
+    queue_.sync([this] { discardSession(); });
+}
 
 void BroadcastRecordingCapture::receive(std::span<const std::uint8_t> bytes, std::int64_t connectionID,
                                         std::int64_t generation)
@@ -75,7 +78,16 @@ void BroadcastRecordingCapture::reset(std::int64_t generation)
     initializationData_.shrink_to_fit();
     initializationConnectionID_ = 0;
     oggConnectionID_ = 0;
+    // An Ogg recording stays armed and waits for the new stream's headers.
     oggRemuxer_.reset();
+    if (session_) {
+        // The new proxy numbers its connections from 1 again; unwritten segments of the
+        // old stream are dropped.
+        session_->activeContinuousConnectionID = 0;
+        session_->minimumSegmentConnectionID = 1;
+        session_->segments.clear();
+        session_->pendingSegmentBytes = 0;
+    }
 }
 
 void BroadcastRecordingCapture::handleResponse(const std::optional<std::string>& contentType,
@@ -107,6 +119,9 @@ void BroadcastRecordingCapture::handleResponse(const std::optional<std::string>&
         initializationConnectionID_ = connectionID;
     }
 
+    if (session_ && !checkResponseAgainstSession(resource, connectionID, generation))
+        return;
+
     if (resource.isOgg)
         report(BroadcastRecordingAvailability::unavailable(
                    std::string(BroadcastRecordingAvailability::kWaitingForOggHeadersReason)),
@@ -117,56 +132,37 @@ void BroadcastRecordingCapture::handleResponse(const std::optional<std::string>&
         report(unrecordable(contentType), generation);
 }
 
-BroadcastRecordingFinish BroadcastRecordingCapture::finishSession()
+bool BroadcastRecordingCapture::checkResponseAgainstSession(const Resource& resource, std::int64_t connectionID,
+                                                            std::int64_t generation)
 {
-    return BroadcastRecordingCaptureError{"There is no recording to finish."};
-}
-
-void BroadcastRecordingCapture::handleData(std::int64_t generation, const std::vector<std::uint8_t>& bytes,
-                                           std::int64_t connectionID)
-{
-    if (generation != generation_)
-        return;
-    const auto found = resources_.find(connectionID);
-    if (found == resources_.end())
-        return;  // no response seen for it yet
-    const Resource& resource = found->second;
-
+    const BroadcastRecordingFormat recording = session_->format;
+    const bool recordsOgg =
+        recording == BroadcastRecordingFormat::oggOpus || recording == BroadcastRecordingFormat::oggVorbis;
     if (resource.isOgg) {
-        if (connectionID != oggConnectionID_)
-            return;  // an older Ogg connection
-        const OggRemuxUpdate update = oggRemuxer_.process(bytes);
-        if (update.detectedCodec)
-            adoptOggCodec(*update.detectedCodec, generation);
-        // The update's pages and failures concern a recording session only.
-        return;
+        if (!recordsOgg) {
+            stopRecording(std::string(kFormatChanged));
+            return false;
+        }
+        // A reconnect: the recording waits for the new connection's headers.
+        report(BroadcastRecordingAvailability::unavailable(
+                   std::string(BroadcastRecordingAvailability::kWaitingForOggHeadersReason)),
+               generation);
+        return false;
     }
-
-    if (resource.kind == stream::StreamCaptureResourceKind::hlsInitialization) {
-        if (connectionID != initializationConnectionID_ || initializationData_.size() >= kMaximumInitializationBytes)
-            return;
-        const std::size_t room = kMaximumInitializationBytes - initializationData_.size();
-        const std::size_t taken = std::min(room, bytes.size());
-        initializationData_.insert(initializationData_.end(), bytes.begin(), bytes.begin() + std::ptrdiff_t(taken));
-        return;
+    if (!resource.format) {
+        if (resource.kind == stream::StreamCaptureResourceKind::hlsInitialization)
+            return true;
+        stopRecording(std::string(kUnrecordableFormat));
+        return false;
     }
-
-    // Continuous streams and HLS media segments are written only into a session.
-}
-
-void BroadcastRecordingCapture::handleCompletion(std::int64_t generation, std::int64_t, bool)
-{
-    if (generation != generation_ || !hasSession())
-        return;
-    // Completed HLS segments matter only to a session.
-}
-
-void BroadcastRecordingCapture::adoptOggCodec(OggStreamCodec codec, std::int64_t generation)
-{
-    const BroadcastRecordingFormat format =
-        codec == OggStreamCodec::vorbis ? BroadcastRecordingFormat::oggVorbis : BroadcastRecordingFormat::oggOpus;
-    latestFormat_ = format;
-    report(BroadcastRecordingAvailability::available(std::string(fileExtension(format))), generation);
+    if (*resource.format != recording) {
+        stopRecording(std::string(kFormatChanged));
+        return false;
+    }
+    if (resource.kind == stream::StreamCaptureResourceKind::hlsMedia &&
+        connectionID >= session_->minimumSegmentConnectionID)
+        session_->segments[connectionID] = Segment{*resource.format, {}, false};
+    return true;
 }
 
 void BroadcastRecordingCapture::report(const BroadcastRecordingAvailability& availability,

@@ -2,20 +2,21 @@
 
 // The byte-level side of the broadcast recorder: it learns from the proxy which
 // resource each proxied connection carries, keeps the stream format and the
-// availability of recording up to date, and (once recording sessions exist) routes the
-// right connections' bytes into the file. All of its state lives on its serial queue.
+// availability of recording up to date, and routes the right connections' bytes into
+// the recording file: the newest continuous connection as it arrives, Ogg through the
+// remuxer, and HLS media segments buffered whole and written in connection order. The
+// file is written under a hidden partial name and gets its final name only when it is
+// finished and found playable. All of its state lives on its serial queue.
 //
 // Every call carries the stream generation of the playback that made it; after
 // reset(generation) calls of any other generation are ignored.
-//
-// This capture keeps the bookkeeping that recording needs (connections, formats, the
-// HLS initialization segment, the Ogg codec) but opens no recording session: there is
-// no file yet, so bytes of continuous streams and HLS media segments are dropped.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,12 +29,16 @@
 #include "playback/stream/stream_capture_resource_kind.h"
 #include "recording/broadcast_recording_availability.h"
 #include "recording/broadcast_recording_format.h"
+#include "recording/recording_destination_access.h"
+#include "recording/recording_file.h"
 
 namespace tovalune {
 
-// Why the capture could not finish a recording file.
+// Why the capture could not start or finish a recording file.
 struct BroadcastRecordingCaptureError {
     std::string description;
+
+    friend bool operator==(const BroadcastRecordingCaptureError&, const BroadcastRecordingCaptureError&) = default;
 };
 using BroadcastRecordingFinish = std::variant<std::filesystem::path, BroadcastRecordingCaptureError>;
 
@@ -50,19 +55,75 @@ public:
         friend bool operator==(const Resource&, const Resource&) = default;
     };
 
+    // One buffered HLS media segment.
+    struct Segment {
+        BroadcastRecordingFormat format = BroadcastRecordingFormat::mp3;
+        std::vector<std::uint8_t> data;
+        bool isComplete = false;
+    };
+
+    // The running recording.
+    struct Session {
+        std::string stationName;
+        std::chrono::system_clock::time_point startedAt;
+        // Upper-case UUID text; its first 8 characters end the file name.
+        std::string identifier;
+        BroadcastRecordingFormat format = BroadcastRecordingFormat::mp3;
+        std::filesystem::path partialURL;
+        std::filesystem::path finalURL;
+        RecordingFile file;
+        // Keeps the folder usable for the length of the recording.
+        std::unique_ptr<RecordingDestinationAccess> destinationAccess;
+        std::uint64_t bytesWritten = 0;
+        bool wroteInitialization = false;
+        std::int64_t activeContinuousConnectionID = 0;
+        // HLS media connections below it are not recorded.
+        std::int64_t minimumSegmentConnectionID = 1;
+        std::map<std::int64_t, Segment> segments;
+        std::uint64_t pendingSegmentBytes = 0;
+    };
+
     // Called on the capture's queue; the recorder hops to the main thread itself.
     struct Handlers {
         std::function<void(const BroadcastRecordingAvailability& availability, std::int64_t generation)> onAvailability;
         std::function<void(const std::string& message)> onFailure;
+        // Judges a finished file before it gets its final name; empty accepts every file.
+        std::function<bool(const std::filesystem::path& file, BroadcastRecordingFormat format)> outputValidator;
+        // Empty: the system's write (tests make writes fail).
+        RecordingFile::WriteCall writeCall;
     };
 
     static constexpr std::string_view kQueueLabel = "io.quorvane.Sorrelkin.BroadcastRecorder";
     // Further bytes of an HLS initialization segment are cut off: real ones are a few
     // kilobytes, and the recorder writes this once at the start of a file.
     static constexpr std::size_t kMaximumInitializationBytes = 8'000'000;
+    // HLS media segments are held whole until their turn; real ones are a few megabytes.
+    static constexpr std::size_t kMaximumSegmentBytes = 32'000'000;
+    static constexpr std::size_t kMaximumPendingSegmentBytes = 64'000'000;
+    // Segments are written only once this many are registered, so that a segment that
+    // finishes early waits for the ones before it.
+    static constexpr std::size_t kSegmentsBeforeWriting = 3;
+    // A shorter file holds no useful audio.
+    static constexpr std::uint64_t kMinimumRecordingBytes = 1'024;
+
+    // Error texts, shown after "Could not start recording: " or "Could not save recording: ".
+    static constexpr std::string_view kAlreadyRecording = "A recording is already active.";
+    static constexpr std::string_view kNotRecording = "There is no active recording.";
+    static constexpr std::string_view kFormatUnavailable = "The stream format is not available for recording.";
+    static constexpr std::string_view kCouldNotCreateFile = "The recordings folder is not writable.";
+    static constexpr std::string_view kNoPlayableAudio = "The stream did not provide enough playable audio.";
+    static constexpr std::string_view kDestinationExists = "A file with the generated name already exists.";
+
+    // Failure texts of a running recording, passed to onFailure.
+    static constexpr std::string_view kFormatChanged = "The stream format changed while recording";
+    static constexpr std::string_view kUnrecordableFormat = "The stream changed to a format that cannot be recorded";
+    static constexpr std::string_view kOggCodecChanged = "The Ogg codec changed while recording";
+    static constexpr std::string_view kBufferTooLarge =
+        "Recording stopped because the HLS capture buffer became unexpectedly large";
+    static constexpr std::string_view kWriteFailedPrefix = "Recording stopped because the file could not be written: ";
 
     explicit BroadcastRecordingCapture(Handlers handlers = {});
-    // Runs the work still queued, then ends the queue.
+    // Runs the work still queued, then ends the queue; a session left open is discarded.
     ~BroadcastRecordingCapture();
 
     BroadcastRecordingCapture(const BroadcastRecordingCapture&) = delete;
@@ -80,18 +141,31 @@ public:
     // ---- On the queue only ----
 
     // Makes `generation` current and forgets every connection, the stream format, the
-    // HLS initialization data and the Ogg stream.
+    // HLS initialization data and the Ogg stream. A running recording goes on with the
+    // new stream's connections.
     void reset(std::int64_t generation);
-    // A connection's response: records its kind and format and reports availability.
+    // A connection's response: records its kind and format, checks it against a running
+    // recording, and reports availability.
     void handleResponse(const std::optional<std::string>& contentType, stream::StreamCaptureResourceKind kind,
                         std::int64_t connectionID, std::int64_t generation);
-    // Whether a recording session is open; never, until recording sessions exist.
-    bool hasSession() const { return false; }
-    // Closes and deletes an open session's partial file; nothing without one.
-    void discardSession() {}
-    // Finishes an open session's file.
-    BroadcastRecordingFinish finishSession();
 
+    // Starts a recording of the latest format, which must have `fileExtension`, into a
+    // hidden partial file in the access's folder. None when it runs.
+    std::optional<BroadcastRecordingCaptureError> start(std::string_view fileExtension,
+                                                        std::unique_ptr<RecordingDestinationAccess> access,
+                                                        const std::string& stationName,
+                                                        std::chrono::system_clock::time_point startedAt);
+    // Ends the recording: writes what is due, checks the file and gives it its final
+    // name. Every failure deletes the partial file.
+    BroadcastRecordingFinish finish();
+    // Ends a running recording and deletes its partial file; nothing without one.
+    void discardSession();
+    // Writes complete segments in connection order up to the first incomplete one;
+    // without force only while 3 or more are registered.
+    void flushSegments(bool force);
+
+    bool hasSession() const { return session_.has_value(); }
+    const std::optional<Session>& session() const { return session_; }
     std::int64_t generation() const { return generation_; }
     const std::map<std::int64_t, Resource>& resources() const { return resources_; }
     std::int64_t highestConnectionID() const { return highestConnectionID_; }
@@ -103,7 +177,16 @@ public:
 private:
     void handleData(std::int64_t generation, const std::vector<std::uint8_t>& bytes, std::int64_t connectionID);
     void handleCompletion(std::int64_t generation, std::int64_t connectionID, bool success);
-    void adoptOggCodec(OggStreamCodec codec, std::int64_t generation);
+    void handleOggData(std::int64_t generation, const std::vector<std::uint8_t>& bytes);
+    void handleSegmentData(const std::vector<std::uint8_t>& bytes, std::int64_t connectionID);
+    // False when the session's format rules the response out and the recording stopped.
+    bool checkResponseAgainstSession(const Resource& resource, std::int64_t connectionID, std::int64_t generation);
+    // False when the codec differs from the running recording's, which has stopped.
+    bool adoptOggCodec(OggStreamCodec codec, std::int64_t generation);
+    // Appends to the session's file; false when the write failed and the recording stopped.
+    bool writeToSession(std::span<const std::uint8_t> bytes);
+    // Ends the session, logs the failure and tells the recorder.
+    void stopRecording(const std::string& message);
     void report(const BroadcastRecordingAvailability& availability, std::int64_t generation) const;
 
     const Handlers handlers_;
@@ -115,6 +198,7 @@ private:
     std::int64_t initializationConnectionID_ = 0;
     std::int64_t oggConnectionID_ = 0;
     OggBroadcastRemuxer oggRemuxer_;
+    std::optional<Session> session_;
     // Last: destroyed first, so the work it drains still finds the state above.
     SerialQueue queue_;
 };

@@ -1,0 +1,152 @@
+// Which connections' bytes reach the recording file, in what order and within which limits.
+
+#include "recording/broadcast_recording_capture.h"
+
+#include <algorithm>
+
+#include "library/log/app_log.h"
+
+namespace tovalune {
+
+void BroadcastRecordingCapture::handleData(std::int64_t generation, const std::vector<std::uint8_t>& bytes,
+                                           std::int64_t connectionID)
+{
+    if (generation != generation_)
+        return;
+    const auto found = resources_.find(connectionID);
+    if (found == resources_.end())
+        return;  // no response seen for it yet
+    const Resource& resource = found->second;
+
+    if (resource.isOgg) {
+        if (connectionID == oggConnectionID_)
+            handleOggData(generation, bytes);
+        return;  // otherwise an older Ogg connection
+    }
+
+    if (resource.kind == stream::StreamCaptureResourceKind::hlsInitialization) {
+        // Kept whether or not a recording runs: one that starts later needs it.
+        if (connectionID != initializationConnectionID_ || initializationData_.size() >= kMaximumInitializationBytes)
+            return;
+        const std::size_t room = kMaximumInitializationBytes - initializationData_.size();
+        const std::size_t taken = std::min(room, bytes.size());
+        initializationData_.insert(initializationData_.end(), bytes.begin(), bytes.begin() + std::ptrdiff_t(taken));
+        return;
+    }
+
+    if (!session_ || resource.format != session_->format)
+        return;
+    if (resource.kind == stream::StreamCaptureResourceKind::continuous) {
+        if (connectionID < session_->activeContinuousConnectionID)
+            return;  // a newer connection has taken over
+        session_->activeContinuousConnectionID = connectionID;
+        writeToSession(bytes);
+        return;
+    }
+    handleSegmentData(bytes, connectionID);
+}
+
+void BroadcastRecordingCapture::handleOggData(std::int64_t generation, const std::vector<std::uint8_t>& bytes)
+{
+    const OggRemuxUpdate update = oggRemuxer_.process(bytes);
+    if (update.detectedCodec && !adoptOggCodec(*update.detectedCodec, generation))
+        return;
+    if (update.failure) {
+        if (session_)
+            stopRecording(*update.failure);
+        return;
+    }
+    if (update.output.empty() || !session_)
+        return;
+    writeToSession(update.output);
+}
+
+void BroadcastRecordingCapture::handleSegmentData(const std::vector<std::uint8_t>& bytes, std::int64_t connectionID)
+{
+    const auto segment = session_->segments.find(connectionID);
+    if (segment == session_->segments.end())
+        return;  // not registered: never recorded
+    const bool segmentFits = segment->second.data.size() + bytes.size() <= kMaximumSegmentBytes;
+    const bool bufferFits = session_->pendingSegmentBytes + bytes.size() <= kMaximumPendingSegmentBytes;
+    if (!segmentFits || !bufferFits) {
+        stopRecording(std::string(kBufferTooLarge));
+        return;
+    }
+    segment->second.data.insert(segment->second.data.end(), bytes.begin(), bytes.end());
+    session_->pendingSegmentBytes += bytes.size();
+}
+
+void BroadcastRecordingCapture::handleCompletion(std::int64_t generation, std::int64_t connectionID, bool success)
+{
+    if (generation != generation_ || !session_)
+        return;
+    const auto segment = session_->segments.find(connectionID);
+    if (segment == session_->segments.end())
+        return;  // the end of a continuous, Ogg or initialization connection
+    if (success) {
+        segment->second.isComplete = true;
+        flushSegments(false);
+        return;
+    }
+    // A failed segment is left out; the recording goes on with the next one.
+    session_->pendingSegmentBytes -= segment->second.data.size();
+    session_->segments.erase(segment);
+}
+
+void BroadcastRecordingCapture::flushSegments(bool force)
+{
+    while (session_) {
+        if (!force && session_->segments.size() < kSegmentsBeforeWriting)
+            return;
+        if (session_->segments.empty())
+            return;
+        const auto first = session_->segments.begin();
+        if (!first->second.isComplete)
+            return;  // later segments wait, complete or not
+        if (session_->format == BroadcastRecordingFormat::mp4 && !session_->wroteInitialization) {
+            if (initializationData_.empty())
+                return;  // fragments are unplayable without it
+            if (!writeToSession(initializationData_))
+                return;
+            session_->wroteInitialization = true;
+        }
+        const Segment segment = std::move(first->second);
+        session_->pendingSegmentBytes -= segment.data.size();
+        session_->segments.erase(first);
+        if (!writeToSession(segment.data))
+            return;
+    }
+}
+
+bool BroadcastRecordingCapture::adoptOggCodec(OggStreamCodec codec, std::int64_t generation)
+{
+    const BroadcastRecordingFormat format =
+        codec == OggStreamCodec::vorbis ? BroadcastRecordingFormat::oggVorbis : BroadcastRecordingFormat::oggOpus;
+    latestFormat_ = format;
+    report(BroadcastRecordingAvailability::available(std::string(fileExtension(format))), generation);
+    if (session_ && session_->format != format) {
+        stopRecording(std::string(kOggCodecChanged));
+        return false;
+    }
+    return true;
+}
+
+bool BroadcastRecordingCapture::writeToSession(std::span<const std::uint8_t> bytes)
+{
+    if (const auto failure = session_->file.write(bytes)) {
+        stopRecording(std::string(kWriteFailedPrefix) + *failure);
+        return false;
+    }
+    session_->bytesWritten += bytes.size();
+    return true;
+}
+
+void BroadcastRecordingCapture::stopRecording(const std::string& message)
+{
+    discardSession();
+    AppLog::Category::recording().logMessage(AppLog::Level::error, message);
+    if (handlers_.onFailure)
+        handlers_.onFailure(message);
+}
+
+}  // namespace tovalune

@@ -1,0 +1,84 @@
+#include "recording/recording_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+namespace tovalune {
+
+std::string systemErrorDescription(int errorNumber)
+{
+    return std::generic_category().message(errorNumber);
+}
+
+RecordingFile::Opened RecordingFile::create(const std::filesystem::path& path, WriteCall write)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return errno;
+    if (!write)
+        write = [](int target, const void* bytes, std::size_t count) { return ::write(target, bytes, count); };
+    return RecordingFile(fd, std::move(write));
+}
+
+RecordingFile::~RecordingFile()
+{
+    close();
+}
+
+RecordingFile::RecordingFile(RecordingFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), write_(std::move(other.write_))
+{
+}
+
+RecordingFile& RecordingFile::operator=(RecordingFile&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+        write_ = std::move(other.write_);
+    }
+    return *this;
+}
+
+void RecordingFile::close()
+{
+    if (fd_ >= 0)
+        ::close(std::exchange(fd_, -1));
+}
+
+std::optional<std::string> RecordingFile::write(std::span<const std::uint8_t> bytes)
+{
+    if (fd_ < 0)
+        return systemErrorDescription(EBADF);
+    while (!bytes.empty()) {
+        const ssize_t written = write_(fd_, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return systemErrorDescription(errno);
+        }
+        if (written == 0)
+            return systemErrorDescription(EIO);
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> RecordingFile::synchronizeAndClose()
+{
+    if (fd_ < 0)
+        return systemErrorDescription(EBADF);
+    std::optional<std::string> failure;
+    if (::fsync(fd_) != 0)
+        failure = systemErrorDescription(errno);
+    // Given up first: a failed close must not be retried on a number that may be reused.
+    if (::close(std::exchange(fd_, -1)) != 0 && !failure)
+        failure = systemErrorDescription(errno);
+    return failure;
+}
+
+}  // namespace tovalune

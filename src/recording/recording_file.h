@@ -1,0 +1,53 @@
+#pragma once
+
+// The file a recording is written into: created (or emptied) on open, closed on
+// destruction. Writes go to its end and loop over short writes and interruptions.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+
+namespace tovalune {
+
+class RecordingFile {
+public:
+    // The write system call; tests replace it to make writes fail.
+    using WriteCall = std::function<ssize_t(int fd, const void* bytes, std::size_t count)>;
+    // The file, or the system's error number.
+    using Opened = std::variant<RecordingFile, int>;
+
+    // Created with mode 0644 and close-on-exec, so children never inherit it; an existing
+    // file is emptied, a symbolic link in its place is refused. Empty `write`: ::write.
+    static Opened create(const std::filesystem::path& path, WriteCall write = {});
+
+    ~RecordingFile();
+    RecordingFile(RecordingFile&& other) noexcept;
+    RecordingFile& operator=(RecordingFile&& other) noexcept;
+    RecordingFile(const RecordingFile&) = delete;
+    RecordingFile& operator=(const RecordingFile&) = delete;
+
+    // The system's description of the failure; none when everything was written.
+    std::optional<std::string> write(std::span<const std::uint8_t> bytes);
+    // fsync, then close; the description of the first failure. The file is closed either way.
+    std::optional<std::string> synchronizeAndClose();
+    // Errors are ignored.
+    void close();
+
+private:
+    RecordingFile(int fd, WriteCall write) : fd_(fd), write_(std::move(write)) {}
+
+    int fd_ = -1;
+    WriteCall write_;
+};
+
+// The system's text for an error number ("No space left on device").
+std::string systemErrorDescription(int errorNumber);
+
+}  // namespace tovalune

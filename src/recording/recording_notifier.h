@@ -1,0 +1,54 @@
+#pragma once
+
+// Tells the user on the desktop that a recording was saved ("Recording Saved", with a
+// button that shows the file) or stopped without being saved ("Recording Stopped").
+// Both wait for the "RecordingNotifications" setting (off when absent). A stopped
+// notification carries a fallback that runs on the main thread instead whenever the
+// notification is not shown: the setting is off, there is no notification server, or
+// posting fails. Main thread only.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "concurrency/main_thread.h"
+
+namespace tovalune::platform {
+class NotificationCenter;
+class UserDefaults;
+}
+
+namespace tovalune {
+
+class RecordingNotifier {
+public:
+    static constexpr std::string_view kSettingKey = "RecordingNotifications";
+    static constexpr std::string_view kSavedTitle = "Recording Saved";
+    static constexpr std::string_view kStoppedTitle = "Recording Stopped";
+
+    // `center` (may be null: nothing can be shown) and `mainThread` must outlive the notifier.
+    RecordingNotifier(platform::NotificationCenter* center, std::shared_ptr<platform::UserDefaults> defaults,
+                      MainThread& mainThread);
+
+    void notifyRecordingSaved(const std::filesystem::path& file, const std::string& stationName);
+    void notifyRecordingStopped(const std::string& text, std::function<void()> fallback);
+
+    // The end of the permission request made when recording notifications are switched on:
+    // logs an error, then runs `completion` in a main-thread job.
+    static void authorizationRequestCompleted(bool granted, const std::optional<std::string>& error,
+                                              MainThread& mainThread, std::function<void()> completion = {});
+
+private:
+    bool isEnabled() const;
+    void post(std::string title, std::string body, std::optional<std::string> filename,
+              std::function<void()> fallback);
+
+    platform::NotificationCenter* const center_;
+    const std::shared_ptr<platform::UserDefaults> defaults_;
+    MainThread& mainThread_;
+};
+
+}  // namespace tovalune

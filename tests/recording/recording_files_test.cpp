@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+#include "capture_session_fixture.h"
+#include "recording/recording_file_name.h"
+#include "recording/recording_validation.h"
+#include "support/encoded_audio_fixtures.h"
+
+namespace tovalune {
+namespace {
+
+using Kind = stream::StreamCaptureResourceKind;
+
+// Local times are read in this zone for the length of a test.
+class FixedTimeZone {
+public:
+    explicit FixedTimeZone(const char* zone)
+    {
+        if (const char* current = std::getenv("TZ"))
+            previous_ = current;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~FixedTimeZone()
+    {
+        if (previous_)
+            ::setenv("TZ", previous_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> previous_;
+};
+
+std::chrono::system_clock::time_point utc(int year, unsigned month, unsigned day, int hour, int minute, int second)
+{
+    using namespace std::chrono;
+    return sys_days{std::chrono::year{year} / month / day} + hours{hour} + minutes{minute} + seconds{second};
+}
+
+TEST(RecordingFileName, NamesOfTheTable)
+{
+    const FixedTimeZone zone("UTC");
+    const struct {
+        std::string station;
+        std::chrono::system_clock::time_point startedAt;
+        std::string identifier;
+        std::string extension;
+        std::string name;
+    } cases[] = {
+        {"Jazz/Blues: Live\n", utc(2024, 3, 5, 7, 8, 9), "1A2B3C4D-0000-4000-8000-000000000000", "mp3",
+         "Jazz-Blues- Live \u2014 2024-03-05 07.08.09 \u2014 1A2B3C4D.mp3"},
+        {" . .  . ", utc(2024, 12, 31, 23, 59, 59), "0F0F0F0F-1111", "opus",
+         "Radio \u2014 2024-12-31 23.59.59 \u2014 0F0F0F0F.opus"},
+        {"Radio   One", utc(2025, 1, 1, 0, 0, 0), "ABCDEF01-2222", "aac",
+         "Radio One \u2014 2025-01-01 00.00.00 \u2014 ABCDEF01.aac"},
+        // Control and format characters become spaces; runs of white space collapse.
+        {"A\tB\u200BC\u0085D\u00A0\u00A0E", utc(2025, 1, 1, 0, 0, 0), "ABCDEF01", "ts",
+         "A B C D E \u2014 2025-01-01 00.00.00 \u2014 ABCDEF01.ts"},
+    };
+    for (const auto& testCase : cases)
+        EXPECT_EQ(recordingFileName(testCase.station, testCase.startedAt, testCase.identifier, testCase.extension),
+                  testCase.name);
+    EXPECT_EQ(partialRecordingFileName(cases[0].name, "mp3"),
+              ".Jazz-Blues- Live \u2014 2024-03-05 07.08.09 \u2014 1A2B3C4D.partial.mp3");
+}
+
+TEST(RecordingFileName, DateIsLocalTime)
+{
+    const FixedTimeZone zone("Europe/Berlin");
+    EXPECT_EQ(recordingFileName("X", utc(2024, 7, 1, 22, 30, 0), "ABCDEF01", "mp3"),
+              "X \u2014 2024-07-02 00.30.00 \u2014 ABCDEF01.mp3");
+}
+
+TEST(RecordingFileName, LongNamesAreCutToFitTheFileSystem)
+{
+    const std::string hundred(100, 'x');
+    EXPECT_EQ(cleanedRecordingName(hundred), std::string(80, 'x'));
+    // "e" + a combining accent is one character.
+    const std::string accented = std::string(79, 'x') + "e\u0301" + std::string(20, 'y');
+    EXPECT_EQ(cleanedRecordingName(accented), std::string(79, 'x') + "e\u0301");
+
+    std::string cjk;
+    for (int i = 0; i < 100; ++i)
+        cjk += "\u97F3";  // 3 bytes each
+    const std::string cleaned = cleanedRecordingName(cjk);
+    EXPECT_EQ(cleaned.size() % 3, 0u);
+    EXPECT_LE(cleaned.size(), kMaximumRecordingNameBytes);
+    const std::string name = recordingFileName(cjk, utc(2025, 1, 1, 0, 0, 0), "ABCDEF01", "opus");
+    EXPECT_LE(partialRecordingFileName(name, "opus").size(), 255u);
+}
+
+class RecordingFiles : public test::CaptureSessionFixture {
+protected:
+    BroadcastRecordingFinish finishWith(std::size_t byteCount)
+    {
+        respond("audio/mpeg", Kind::continuous, 1);
+        EXPECT_EQ(start("mp3"), std::nullopt);
+        send(bytesOf(byteCount, 0x55), 1);
+        return onQueue([&] { return capture.finish(); });
+    }
+};
+
+TEST_F(RecordingFiles, APartialFileIsHiddenAndTheFinalNameVisible)
+{
+    std::string cjk;
+    for (int i = 0; i < 80; ++i)
+        cjk += "\u97F3";
+    respond("audio/mpeg", Kind::continuous, 1);
+    ASSERT_EQ(start("mp3", cjk), std::nullopt);  // the long name fits
+    const auto partial = partialFile();
+    EXPECT_TRUE(partial.filename().string().starts_with("."));
+    EXPECT_TRUE(partial.filename().string().ends_with(".partial.mp3"));
+    send(bytesOf(2000, 1), 1);
+    const auto finished = onQueue([&] { return capture.finish(); });
+    ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(finished));
+    EXPECT_EQ(filesInFolder(), std::vector{std::get<std::filesystem::path>(finished)});
+    EXPECT_FALSE(hasSession());
+}
+
+TEST_F(RecordingFiles, TooLittleAudioIsNotSaved)
+{
+    const auto small = finishWith(1023);
+    ASSERT_TRUE(std::holds_alternative<BroadcastRecordingCaptureError>(small));
+    EXPECT_EQ(std::get<BroadcastRecordingCaptureError>(small).description,
+              "The stream did not provide enough playable audio.");
+    EXPECT_TRUE(filesInFolder().empty());
+
+    const auto enough = finishWith(1024);
+    EXPECT_TRUE(std::holds_alternative<std::filesystem::path>(enough));
+
+    validatorAnswer = false;
+    const auto rejected = finishWith(5000);
+    ASSERT_TRUE(std::holds_alternative<BroadcastRecordingCaptureError>(rejected));
+    EXPECT_EQ(std::get<BroadcastRecordingCaptureError>(rejected).description,
+              "The stream did not provide enough playable audio.");
+    EXPECT_EQ(filesInFolder().size(), 1u);  // the one saved before
+}
+
+TEST_F(RecordingFiles, ATakenFinalNameIsNeverOverwritten)
+{
+    respond("audio/mpeg", Kind::continuous, 1);
+    ASSERT_EQ(start("mp3"), std::nullopt);
+    send(bytesOf(2000, 1), 1);
+    const auto finalFile = onQueue([&] { return capture.session()->finalURL; });
+    const auto partial = partialFile();
+    folder.writeFile(finalFile.filename().string(), "keep me");
+    const auto finished = onQueue([&] { return capture.finish(); });
+    ASSERT_TRUE(std::holds_alternative<BroadcastRecordingCaptureError>(finished));
+    EXPECT_EQ(std::get<BroadcastRecordingCaptureError>(finished).description,
+              "A file with the generated name already exists.");
+    const auto kept = contents(finalFile);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep me");
+    EXPECT_FALSE(std::filesystem::exists(partial));
+}
+
+TEST_F(RecordingFiles, StartNeedsTheOfferedFormat)
+{
+    const struct {
+        std::optional<std::string> contentType;  // none: no response yet
+        std::string extension;
+    } cases[] = {
+        {std::nullopt, "mp3"},
+        {"audio/aac", "mp3"},
+        // The codec is known only once its headers are complete.
+        {"audio/ogg", "opus"},
+    };
+    for (const auto& testCase : cases) {
+        if (testCase.contentType)
+            respond(testCase.contentType, Kind::continuous, 1);
+        EXPECT_EQ(start(testCase.extension),
+                  BroadcastRecordingCaptureError{"The stream format is not available for recording."});
+        EXPECT_TRUE(filesInFolder().empty());
+    }
+    respond("audio/aac", Kind::continuous, 2);
+    ASSERT_EQ(start("aac"), std::nullopt);
+    EXPECT_EQ(start("aac"), BroadcastRecordingCaptureError{"A recording is already active."});
+    onQueue([&] { capture.discardSession(); });
+    EXPECT_TRUE(filesInFolder().empty());
+    EXPECT_EQ(onQueue([&] { return capture.finish(); }),
+              BroadcastRecordingFinish(BroadcastRecordingCaptureError{"There is no active recording."}));
+}
+
+TEST_F(RecordingFiles, AnUnwritableFolderRefusesTheStart)
+{
+    respond("audio/mpeg", Kind::continuous, 1);
+    const auto result = onQueue([&] {
+        return capture.start("mp3",
+                             std::make_unique<RecordingDestinationAccess>(folder.path() / "missing", nullptr), "Jazz",
+                             std::chrono::system_clock::now());
+    });
+    EXPECT_EQ(result, BroadcastRecordingCaptureError{"The recordings folder is not writable."});
+}
+
+TEST_F(RecordingFiles, AnOggRecordingNeedsAnAudioPage)
+{
+    const auto opus = test::encodeToneFixture("opus", 1.0);
+    ASSERT_FALSE(opus.empty());
+    // Only the header pages: up to the first page whose granule position is set.
+    respond("audio/ogg", Kind::continuous, 1);
+    const std::size_t headerLength = [&] {
+        std::size_t offset = 0;
+        for (int page = 0; page < 2; ++page) {
+            const std::size_t segments = opus[offset + 26];
+            std::size_t length = 27 + segments;
+            for (std::size_t i = 0; i < segments; ++i)
+                length += opus[offset + 27 + i];
+            offset += length;
+        }
+        return offset;
+    }();
+    send(std::vector<std::uint8_t>(opus.begin(), opus.begin() + std::ptrdiff_t(headerLength)), 1);
+    ASSERT_EQ(start("opus"), std::nullopt);
+    const auto finished = onQueue([&] { return capture.finish(); });
+    EXPECT_EQ(finished, BroadcastRecordingFinish(BroadcastRecordingCaptureError{
+                            "The Ogg stream did not provide a complete audio page."}));
+    EXPECT_TRUE(filesInFolder().empty());
+}
+
+TEST(RecordingValidation, AnAnswerTooLateRejectsTheFile)
+{
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    EXPECT_FALSE(answeredWithin(
+        [released, finished] {
+            while (!released->load())
+                std::this_thread::yield();
+            finished->store(true);
+            return true;
+        },
+        std::chrono::milliseconds(20)));
+    released->store(true);
+    while (!finished->load())
+        std::this_thread::yield();
+    EXPECT_TRUE(answeredWithin([] { return true; }, std::chrono::milliseconds(10'000)));
+}
+
+TEST(RecordingValidation, TheDefaultValidatorFindsAudio)
+{
+    test::TempDir folder;
+    const auto mp3 = test::encodeToneFixture("mp3", 1.0);
+    ASSERT_FALSE(mp3.empty());
+    const auto audio = folder.writeFile("tone.mp3", std::string(mp3.begin(), mp3.end()));
+    const auto text = folder.writeFile("text.mp3", std::string(4000, 'x'));
+    EXPECT_TRUE(defaultRecordingValidator(audio, "mp3"));
+    EXPECT_FALSE(defaultRecordingValidator(text, "mp3"));
+    EXPECT_FALSE(defaultRecordingValidator(text, "opus"));
+}
+
+}  // namespace
+}  // namespace tovalune
