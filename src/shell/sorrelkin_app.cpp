@@ -43,6 +43,7 @@
 #include "shell/program_icon.h"
 #include "shell/radio_station_player.h"
 #include "shell/shared_status_item.h"
+#include "shell/stations_window_content.h"
 #include "shell/status_bar_controller.h"
 #include "shell/unopenable_store_alert.h"
 
@@ -222,6 +223,7 @@ SorrelkinApp::makeStatusBarController(std::shared_ptr<OnboardingState> onboardin
         },
         .quitApplication = [] { QCoreApplication::quit(); },
     };
+    services.windowContents.stations = makeStationsContent;
     auto controller = std::make_unique<StatusBarController>(modelContainer_, *player_, std::move(onboardingState),
                                                             std::move(services));
     QObject::connect(appearance_.get(), &platform::PortalAppearance::appearanceChanged, controller.get(),

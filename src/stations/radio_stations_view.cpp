@@ -1,5 +1,6 @@
 #include "stations/radio_stations_view.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -44,6 +45,9 @@ constexpr int kBarHorizontalPadding = 12;
 constexpr int kBarVerticalPadding = 8;
 constexpr int kSidebarSpacing = 8;
 constexpr int kHiddenMarkerSize = 14;
+constexpr int kSidebarRowPadding = 8;
+// Section headers get room above them.
+constexpr int kSidebarHeaderPadding = 14;
 
 // Sidebar rows: the hidden-from-menu marker at the trailing edge of a station.
 class SidebarDelegate final : public QStyledItemDelegate {
@@ -52,8 +56,19 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
+        const bool hidden = index.data(StationsSidebarModel::kHiddenRole).toBool();
+        if (hidden) {
+            // The selection spans the whole row; the text makes room for the marker.
+            QStyleOptionViewItem background = option;
+            QStyledItemDelegate::initStyleOption(&background, index);
+            background.text.clear();
+            background.icon = QIcon();
+            const QWidget* widget = option.widget;
+            QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+            style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
+        }
         QStyledItemDelegate::paint(painter, option, index);
-        if (!index.data(StationsSidebarModel::kHiddenRole).toBool())
+        if (!hidden)
             return;
         QColor tertiary = option.palette.color(option.state.testFlag(QStyle::State_Selected) ? QPalette::HighlightedText
                                                                                               : QPalette::Text);
@@ -65,6 +80,14 @@ public:
                             symbolPixmap("eye.slash", kHiddenMarkerSize, tertiary, painter->device()->devicePixelRatioF()));
     }
 
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const bool header = index.data(StationsSidebarModel::kHeaderRole).toBool();
+        size.setHeight(size.height() + (header ? kSidebarHeaderPadding : kSidebarRowPadding));
+        return size;
+    }
+
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
@@ -74,6 +97,7 @@ public:
             QColor secondary = option->palette.color(QPalette::Text);
             secondary.setAlphaF(0.6);
             option->palette.setColor(QPalette::Text, secondary);
+            option->displayAlignment = Qt::AlignLeft | Qt::AlignBottom;
         }
     }
 };

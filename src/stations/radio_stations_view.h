@@ -20,6 +20,7 @@
 #include "library/cloud_sync_progress.h"
 #include "net/url.h"
 #include "platform/desktop/window_alert_presenter.h"
+#include "stations/station_editor_sheet.h"
 #include "stations/station_list_operations.h"
 #include "stations/stations_navigation.h"
 #include "stations/stations_selection.h"
@@ -40,7 +41,6 @@ struct RadioBrowserStation;
 namespace tovalune::stations {
 
 class StationDetailPane;
-class StationEditorSheet;
 class StationListModel;
 class StationPlayerState;
 class StationRowDelegate;

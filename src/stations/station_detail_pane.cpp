@@ -242,7 +242,8 @@ QWidget* StationDetailPane::buildContent()
         setColour(*title, secondaryColour(*this));
         const Qt::Alignment vertical = alignTop ? Qt::AlignTop : Qt::AlignVCenter;
         grid->addWidget(title, row, 0, Qt::AlignLeft | vertical);
-        grid->addWidget(value, row, 1, Qt::AlignLeft | vertical);
+        // Values fill their cell, so that wrapped texts get the column's width.
+        grid->addWidget(value, row, 1);
     };
 
     auto* menu = new QCheckBox(tr("Show this station in the menu bar menu"));

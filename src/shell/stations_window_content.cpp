@@ -1,0 +1,61 @@
+#include "shell/stations_window_content.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+#include <QWidget>
+
+#include <stdexcept>
+
+#include "directory/directory_identity.h"
+#include "library/cloud_sync_status.h"
+#include "library/radio_station.h"
+#include "platform/desktop/message_box_window_alert_presenter.h"
+#include "shell/window_contents.h"
+#include "stations/radio_stations_view.h"
+
+namespace tovalune {
+namespace {
+
+CloudSyncState currentCloudSyncState()
+{
+    try {
+        return CloudSyncStatus::shared().state();
+    } catch (const std::logic_error&) {
+        // No cloud status in this run (tests): deletions reach this device only.
+        return CloudSyncState::unavailable;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<QWidget> makeStationsContent(const StationsWindowContext& context)
+{
+    // Stateless; every window's alerts go through the one presenter.
+    static platform::MessageBoxWindowAlertPresenter alerts;
+    stations::RadioStationsActions actions{
+        .play = [play = context.play](const std::shared_ptr<RadioStation>& station) {
+            if (play && station)
+                play(*station);
+        },
+        .stop = context.stop,
+        .preview = context.preview,
+        .stopPreview = context.stopPreview,
+        .refreshDirectory = context.refreshDirectory,
+        .showSuggestedStations = context.showSuggestedStations,
+    };
+    // The controller keeps the container and the windows for the whole run.
+    auto view = std::make_unique<stations::RadioStationsView>(
+        stations::RadioStationsServices{
+            .container = *context.modelContainer,
+            .player = context.player,
+            .navigation = context.navigation,
+            .alerts = alerts,
+            .cloudSyncState = currentCloudSyncState,
+            .openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); },
+            .directoryWebsite = directoryWebsiteURL(),
+        },
+        std::move(actions));
+    return view;
+}
+
+} // namespace tovalune
