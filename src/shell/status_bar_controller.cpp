@@ -3,6 +3,8 @@
 #include <QMenu>
 #include <QPointer>
 
+#include "directory/radio_browser_client.h"
+#include "directory/station_directory_refresher.h"
 #include "library/log/app_log.h"
 #include "library/model_container.h"
 #include "library/model_context.h"
@@ -56,6 +58,11 @@ StatusBarController::StatusBarController(std::shared_ptr<ModelContainer> modelCo
     if (services.notificationCenter != nullptr)
         trayAbsenceNotice_.emplace(mainThread_, *statusItem_, *services.notificationCenter);
 
+    directoryRefresh_ = std::make_unique<DirectoryRefreshSwitch>(
+        onboardingState_->defaults(),
+        StationDirectoryRefresher::create(
+            modelContext_, services.directoryLookup ? *services.directoryLookup : RadioBrowserClient::shared(),
+            mainThread_, wallClock_));
     adoptWindowServices(services);
 
     menu_->setObjectName(QStringLiteral("statusMenu"));
@@ -131,7 +138,13 @@ void StatusBarController::observePlayer()
 
 void StatusBarController::start()
 {
+    directoryRefresh_->start();
     routeFirstRun();
+}
+
+void StatusBarController::refreshDirectory()
+{
+    directoryRefresh_->refreshDirectory();
 }
 
 void StatusBarController::handlePlaybackChange()

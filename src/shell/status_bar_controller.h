@@ -39,6 +39,7 @@
 #include "history/playback_history_navigation.h"
 #include "shell/app_windows.h"
 #include "shell/auto_resume.h"
+#include "shell/directory_refresh_switch.h"
 #include "shell/player_state_for_windows.h"
 #include "shell/preview_return.h"
 #include "shell/window_contents.h"
@@ -61,6 +62,7 @@ class PlayedTrack;
 class ModelContext;
 class OnboardingState;
 class RadioStation;
+class StationDirectoryLookup;
 
 // The recordings folder, or the reason it cannot be opened.
 struct RecordingsFolder {
@@ -113,6 +115,9 @@ public:
         CloudSyncStatus* cloudSync = nullptr;
         // The bundled station suggestions; none when they cannot be read.
         std::function<std::optional<SuggestedStations>()> loadSuggestions{};
+        // Where the daily station refresh looks stations up; none: the shared directory client.
+        // Must outlive the controller.
+        StationDirectoryLookup* directoryLookup = nullptr;
     };
 
     // Builds and wires everything: the menu, the status item's image, tool tip and clicks,
@@ -194,6 +199,9 @@ public:
     void endPreview();
     void reportProblem();
     void quit();
+    // A directory refresh pass when the user's switch is on (after a station was added or edited).
+    void refreshDirectory();
+    DirectoryRefreshSwitch& directoryRefresh() { return *directoryRefresh_; }
 
     // ---- Now-playing submenu, favourites and links (status_bar_controller_track.cpp) ----
     void toggleRecording();
@@ -282,6 +290,7 @@ private:
     std::unique_ptr<stations::StationsNavigation> stationsNavigation_;
     std::unique_ptr<PlayerStateForWindows> playerStateForWindows_;
     PreviewReturn previewReturn_;
+    std::unique_ptr<DirectoryRefreshSwitch> directoryRefresh_;
 };
 
 } // namespace tovalune

@@ -140,6 +140,7 @@ protected:
                 .checkReviewPrompt = [this] { ++reviewPromptChecks; },
                 .cloudSync = cloudSync,
                 .loadSuggestions = loadSuggestions,
+                .directoryLookup = directoryLookup,
             });
         mainThread.runPending();
     }
@@ -185,6 +186,8 @@ protected:
     int reviewPromptChecks = 0;
     CloudSyncStatus* cloudSync = nullptr;
     std::function<std::optional<SuggestedStations>()> loadSuggestions;
+    // None: the shared directory client (the refresh switch is off unless a test turns it on).
+    StationDirectoryLookup* directoryLookup = nullptr;
     FakeStatusItem* statusItem = nullptr;
     std::unique_ptr<StatusBarController> controller;
 };
