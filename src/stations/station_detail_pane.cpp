@@ -59,13 +59,6 @@ QColor secondaryColour(const QWidget& widget)
     return colour;
 }
 
-QFont captionFont(const QFont& base)
-{
-    QFont font = base;
-    font.setPointSizeF(base.pointSizeF() * 0.85);
-    return font;
-}
-
 // A symbol and a text side by side, both in `colour`.
 QWidget* symbolLabel(std::string_view symbol, const QString& text, const QColor& colour, qreal scale)
 {

@@ -69,9 +69,7 @@ StationEditorSheet::StationEditorSheet(const std::string& title, std::string_vie
     warningSymbol->setPixmap(symbolPixmap("exclamationmark.triangle.fill", kWarningSymbolSize, warningColour(),
                                           devicePixelRatioF()));
     auto* warningText = new QLabel(tr("Use a valid HTTP or HTTPS stream URL."));
-    QFont caption = warningText->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.9);
-    warningText->setFont(caption);
+    warningText->setFont(captionFont(warningText->font()));
     QPalette palette = warningText->palette();
     palette.setColor(QPalette::WindowText, warningColour());
     warningText->setPalette(palette);

@@ -44,13 +44,6 @@ void drawSymbol(QPainter& painter, const QRect& rect, std::string_view name, con
     painter.restore();
 }
 
-QFont captionFont(const QFont& base)
-{
-    QFont font = base;
-    font.setPointSizeF(base.pointSizeF() * 0.85);
-    return font;
-}
-
 }  // namespace
 
 StationRowDelegate::StationRowDelegate(StationListModel& model, StationRowActions actions, QAbstractItemView& view)

@@ -61,4 +61,11 @@ QColor warningColour() { return QColor(0xF0, 0x8A, 0x00); }
 
 QColor successColour() { return QColor(0x2E, 0xA0, 0x43); }
 
+QFont captionFont(const QFont& base)
+{
+    QFont font = base;
+    font.setPointSizeF(base.pointSizeF() * 0.85);
+    return font;
+}
+
 }  // namespace tovalune::stations

@@ -5,6 +5,7 @@
 // Black parts take the given colour; white parts stay white.
 
 #include <QColor>
+#include <QFont>
 #include <QIcon>
 #include <QPixmap>
 
@@ -21,5 +22,8 @@ QIcon symbolIcon(std::string_view name, const QColor& colour);
 // The orange of warnings and the green of a passed check, readable on light and dark.
 QColor warningColour();
 QColor successColour();
+
+// The smaller font of captions and the third line of rows.
+QFont captionFont(const QFont& base);
 
 }  // namespace tovalune::stations
