@@ -118,7 +118,7 @@ protected:
         auto item = std::make_unique<FakeStatusItem>(trayAvailable);
         statusItem = item.get();
         controller = std::make_unique<StatusBarController>(
-            container, player, onboarding,
+            container, realPlayer != nullptr ? *realPlayer : static_cast<StationPlayer&>(player), onboarding,
             StatusBarController::Services{
                 .mainThread = mainThread,
                 .statusItem = std::move(item),
@@ -171,7 +171,8 @@ protected:
     RecordingAlertPresenter alerts;
     CountingBeeper beeper;
     int quitRequests = 0;
-    // Handed to the controller by makeController when set.
+    // Handed to the controller by makeController when set; `realPlayer` in place of the fake.
+    StationPlayer* realPlayer = nullptr;
     std::unique_ptr<recognition::SongChangeNotifier> trackNotifier;
     platform::NotificationCenter* notificationCenter = nullptr;
     std::unique_ptr<platform::PathMonitor> pathMonitor;
