@@ -18,11 +18,14 @@
 #include "library/log/app_log.h"
 #include "library/model_container.h"
 #include "library/radio_station.h"
+#include "library/resource_locator.h"
+#include "library/suggested_stations.h"
 #include "library/relaunch_wait.h"
 #include "platform/appearance/portal_appearance.h"
 #include "platform/cloud/cloud_key_value_store.h"
 #include "platform/cloud/cloud_sync_backend.h"
 #include "platform/desktop/freedesktop_notification_actions.h"
+#include "platform/desktop/file_manager1_revealer.h"
 #include "platform/desktop/system_tray_status_item.h"
 #include "platform/desktop/termination_signals.h"
 #include "platform/logsink/log_sink.h"
@@ -43,7 +46,6 @@
 #include "shell/program_icon.h"
 #include "shell/radio_station_player.h"
 #include "shell/shared_status_item.h"
-#include "shell/stations_window_content.h"
 #include "shell/status_bar_controller.h"
 #include "shell/unopenable_store_alert.h"
 
@@ -223,7 +225,10 @@ SorrelkinApp::makeStatusBarController(std::shared_ptr<OnboardingState> onboardin
         },
         .quitApplication = [] { QCoreApplication::quit(); },
     };
-    services.windowContents.stations = makeStationsContent;
+    services.urlOpener = &urlOpener_;
+    services.fileRevealer = std::make_unique<platform::FileManager1Revealer>(QDBusConnection::sessionBus());
+    services.cloudSync = &CloudSyncStatus::shared();
+    services.loadSuggestions = [] { return SuggestedStations::load(ResourceLocator::bundled()); };
     auto controller = std::make_unique<StatusBarController>(modelContainer_, *player_, std::move(onboardingState),
                                                             std::move(services));
     QObject::connect(appearance_.get(), &platform::PortalAppearance::appearanceChanged, controller.get(),

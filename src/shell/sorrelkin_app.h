@@ -11,6 +11,7 @@
 
 #include "platform/desktop/application_beeper.h"
 #include "platform/desktop/message_box_alert_presenter.h"
+#include "platform/desktop/xdg_url_opener.h"
 #include "platform/desktop/posted_notifications.h"
 
 class QApplication;
@@ -87,6 +88,7 @@ private:
     std::unique_ptr<platform::PortalAppearance> appearance_;
     platform::MessageBoxAlertPresenter alerts_;
     platform::ApplicationBeeper beeper_;
+    platform::XdgUrlOpener urlOpener_;
     platform::PostedNotifications postedNotifications_;
     std::unique_ptr<platform::FreedesktopNotificationActions> notificationActions_;
     // Last: the controller it owns goes first, before everything it uses.

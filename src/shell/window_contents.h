@@ -9,6 +9,8 @@
 // closing a window hides it. Every action in a context holds the controller weakly and does
 // nothing once it is gone. The references in a context outlive the content.
 
+#include <QWidget>
+
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -18,8 +20,6 @@
 #include "library/radio_browser_station.h"
 #include "library/suggested_stations.h"
 #include "net/url.h"
-
-class QWidget;
 
 namespace tovalune {
 

@@ -6,7 +6,13 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
+
+#include <filesystem>
+#include <iostream>
 
 #include <string>
 
@@ -26,7 +32,13 @@ TEST(OpenMenuOnDisplay, StaysOpenThroughTitleChangesAndTakesShortcuts)
         GTEST_SKIP() << missing;
     const TrayDisplay display;
     ASSERT_TRUE(display.isRunning()) << "Xvfb did not start";
-    EXPECT_TRUE(display.runOnDisplay("OpenMenuRun.*", {std::string(kRunVariable) + "=1"}));
+    const std::filesystem::path screenshot = artifactsFolder() / "shell" / "now-playing-submenu.png";
+    std::filesystem::create_directories(screenshot.parent_path());
+    std::filesystem::remove(screenshot);
+    EXPECT_TRUE(display.runOnDisplay("OpenMenuRun.*", {std::string(kRunVariable) + "=" + screenshot.string()}));
+    std::cout << "submenu screenshot: " << screenshot.string() << "\n";
+    RecordProperty("screenshot", screenshot.string());
+    EXPECT_FALSE(QImage(QString::fromStdString(screenshot.string())).isNull());
 }
 
 class OpenMenuRun : public ::testing::Test {
@@ -36,10 +48,7 @@ protected:
 
 void OpenMenuRun::TestBody()
 {
-    int argc = 1;
-    char name[] = "tovalune-open-menu-test";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
+    const DisplayApplication application;
     ASSERT_TRUE(TrayProgram::waitForTray()) << "trayer never took the tray";
     TrayProgram program;
     ASSERT_TRUE(program.waitForIcon()) << "the icon was never embedded";
@@ -77,6 +86,28 @@ void OpenMenuRun::TestBody()
     EXPECT_EQ(closings, 0) << "the menu closed during the title changes";
     EXPECT_TRUE(TrayProgram::isShown(menu));
     EXPECT_EQ(menu.activeAction(), pointed) << "the item under the pointer lost its highlight";
+
+    // An identified song: the pointer opens the playing station's submenu for the screenshot.
+    program.player.recognizedTrack = RecognizedTrack{.displayTitle = "Miles Davis - So What",
+                                                     .artist = "Miles Davis",
+                                                     .title = "So What",
+                                                     .artworkURL = std::nullopt,
+                                                     .appleMusicID = std::nullopt,
+                                                     .appleMusicURL = std::nullopt,
+                                                     .isrc = std::nullopt,
+                                                     .shazamID = "42",
+                                                     .genres = {}};
+    program.player.setTrackTitle("Miles Davis - So What");
+    program.player.setRecordingAvailability(BroadcastRecordingAvailability::available("mp3"));
+    QAction* playing = menu.actions().front();
+    ASSERT_TRUE(waitUntil(pumpQtEvents, [&] { return playing->text().contains(QStringLiteral("So What")); }));
+    ASSERT_TRUE(moveTo(menu.mapToGlobal(menu.actionGeometry(playing).center())));
+    ASSERT_NE(playing->menu(), nullptr);
+    ASSERT_TRUE(waitUntil(pumpQtEvents, [&] { return TrayProgram::isShown(*playing->menu()); }))
+        << "the playing station's submenu did not open";
+    playing->menu()->repaint();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(std::getenv(kRunVariable))));
 
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
     ASSERT_TRUE(waitUntil(pumpQtEvents, [&] { return program.quitRequests == 1; }))

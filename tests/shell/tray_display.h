@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -131,6 +132,18 @@ private:
 };
 
 // ---- In the run on the display ----
+
+// The run's QApplication, on the display given by DISPLAY.
+class DisplayApplication {
+public:
+    DisplayApplication() : application_(argc_, argv_) {}
+
+private:
+    int argc_ = 1;
+    char name_[16] = "tovalune-test";
+    char* argv_[2] = {name_, nullptr};
+    QApplication application_;
+};
 
 // Runs xdotool with these arguments (as a user's mouse and keyboard would act).
 inline ::testing::AssertionResult xdotool(const QStringList& arguments)

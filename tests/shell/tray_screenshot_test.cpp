@@ -76,10 +76,7 @@ protected:
 
 void TrayOnDisplay::TestBody()
 {
-    int argc = 1;
-    char name[] = "tovalune-tray-test";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
+    const DisplayApplication application;
     ASSERT_TRUE(TrayProgram::waitForTray()) << "trayer never took the tray";
     TrayProgram program;
     ASSERT_TRUE(program.waitForIcon()) << "the icon was never embedded";
