@@ -26,7 +26,6 @@ class PlaybackHistoryNavigation final : public QObject {
   using QObject::QObject;
 
   const std::optional<FocusRequest>& focusRequest() const { return focusRequest_; }
-  void setFocusRequest(std::optional<FocusRequest> request);
   // A request for this entry with a new request id.
   void post(const platform::PersistentIdentifier& trackID);
   // Clears the pending request only while it is still `request`: a newer one stays.
@@ -36,6 +35,8 @@ class PlaybackHistoryNavigation final : public QObject {
   void focusRequestChanged();
 
  private:
+  void setFocusRequest(std::optional<FocusRequest> request);
+
   std::optional<FocusRequest> focusRequest_;
 };
 

@@ -200,9 +200,20 @@ PlaybackHistoryView::HistorySummary PlaybackHistoryView::loadSummary(ModelContai
   if (!context) return {};
   FetchDescriptor<PlayedTrack> descriptor;
   descriptor.sortBy = PlayedTrack::historySortDescriptors();
-  auto entries = (*context)->fetch(descriptor);
-  if (!entries) return {};
-  return {recognition::distinctStationNames(*entries), PlaybackHistoryPresentation::mixesDevices(*entries)};
+  // Two values per entry: the whole history is read, so no objects are made.
+  const std::size_t attributes[] = {PlayedTrack::Property::stationName.index(),
+                                    PlayedTrack::Property::deviceName.index()};
+  auto rows = (*context)->fetchValues(descriptor, attributes);
+  if (!rows) return {};
+  std::vector<std::string> stationNames;
+  std::vector<std::optional<std::string>> deviceNames;
+  stationNames.reserve(rows->size());
+  deviceNames.reserve(rows->size());
+  for (auto& row : *rows) {
+    stationNames.push_back(optionalTextFromStoreValue(std::move(row[0])).value_or(std::string()));
+    deviceNames.push_back(optionalTextFromStoreValue(std::move(row[1])));
+  }
+  return {recognition::distinctStationNames(stationNames), PlaybackHistoryPresentation::mixesDevices(deviceNames)};
 }
 
 void PlaybackHistoryView::reloadSummary() {
@@ -379,10 +390,11 @@ void PlaybackHistoryView::showStationMenu(const QPoint& position) {
   if (!item) item = sidebar_->currentItem();
   if (!item || item->data(kStationNameRole).isNull()) return;
   const std::string name = item->data(kStationNameRole).toString().toStdString();
-  QMenu menu(this);
-  connect(menu.addAction(QStringLiteral("Delete Playback History\u2026")), &QAction::triggered, this,
+  stationMenu_ = std::make_unique<QMenu>(this);
+  stationMenu_->setObjectName("historyStationMenu");
+  connect(stationMenu_->addAction(QStringLiteral("Delete Playback History\u2026")), &QAction::triggered, this,
           [this, name] { requestDeletion(name); });
-  menu.exec(sidebar_->viewport()->mapToGlobal(sidebar_->visualItemRect(item).center()));
+  stationMenu_->popup(sidebar_->viewport()->mapToGlobal(sidebar_->visualItemRect(item).center()));
 }
 
 }  // namespace tovalune

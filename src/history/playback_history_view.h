@@ -23,6 +23,7 @@
 
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QMessageBox;
 class QProgressBar;
 class QStackedWidget;
@@ -87,6 +88,8 @@ class PlaybackHistoryView final : public QWidget {
   bool showsDeleteButton() const;
   // The open deletion confirmation, while one is shown.
   QMessageBox* confirmation() const { return confirmation_.get(); }
+  // The sidebar's last station menu (it stays until the next one opens).
+  QMenu* stationMenu() const { return stationMenu_.get(); }
 
  Q_SIGNALS:
   void summaryApplied();
@@ -128,6 +131,7 @@ class PlaybackHistoryView final : public QWidget {
   HistoryEmptyState* emptyState_;
   PlaybackHistoryList* list_;
   std::unique_ptr<QMessageBox> confirmation_;
+  std::unique_ptr<QMenu> stationMenu_;
 };
 
 }  // namespace tovalune

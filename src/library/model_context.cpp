@@ -331,6 +331,37 @@ StoreResult<std::int64_t> ModelContext::countModels(std::string_view entity, con
   return result;
 }
 
+StoreResult<std::vector<std::vector<platform::StoreValue>>> ModelContext::fetchModelValues(
+    std::string_view entity, const Query& query, std::span<const std::size_t> attributes) {
+  const ModelType* type = typeFor(entity);
+  if (type == nullptr) {
+    return StoreError{platform::StoreErrorCode::invalidSchema, 0, "The store has no records of that kind."};
+  }
+  if (!(query.includePendingChanges && hasPendingChanges(entity))) {
+    return connection_.fetchValues(type->entitySchema(), {query.predicate, query.sortBy, query.limit, query.offset},
+                                   attributes);
+  }
+  const auto& schema = type->entitySchema();
+  const bool named = !attributes.empty() && std::all_of(attributes.begin(), attributes.end(), [&](std::size_t a) {
+    return a < schema.attributes.size();
+  });
+  if (!named) {
+    return StoreError{platform::StoreErrorCode::invalidSchema, 0,
+                      "A query names an attribute that " + schema.name + " lacks."};
+  }
+  auto models = fetchModels(entity, query);
+  if (!models) return models.error();
+  std::vector<std::vector<platform::StoreValue>> rows;
+  rows.reserve(models->size());
+  for (const auto& model : *models) {
+    std::vector<platform::StoreValue> values;
+    values.reserve(attributes.size());
+    for (const std::size_t attribute : attributes) values.push_back(model->values_[attribute]);
+    rows.push_back(std::move(values));
+  }
+  return rows;
+}
+
 std::shared_ptr<PersistentModel> ModelContext::model(const PersistentIdentifier& id) {
   if (auto model = registered(id)) return model->isDeleted() ? nullptr : model;
   const ModelType* type = typeFor(id.entityName);

@@ -69,6 +69,12 @@ class ModelContext {
 
   template <class Model>
   StoreResult<std::vector<std::shared_ptr<Model>>> fetch(const FetchDescriptor<Model>& descriptor = {});
+  // The values of a few attributes of each matching record, in the listed order, read
+  // without making objects: for going over many records at once. Pending changes count
+  // as in fetch() (the context's objects are read then).
+  template <class Model>
+  StoreResult<std::vector<std::vector<platform::StoreValue>>> fetchValues(const FetchDescriptor<Model>& descriptor,
+                                                                          std::span<const std::size_t> attributes);
   template <class Model>
   StoreResult<std::int64_t> fetchCount(const FetchDescriptor<Model>& descriptor = {});
   // The record with this identifier: the one in memory, or else fetched from the store;
@@ -94,6 +100,9 @@ class ModelContext {
 
   StoreResult<std::vector<std::shared_ptr<PersistentModel>>> fetchModels(std::string_view entity, const Query& query);
   StoreResult<std::int64_t> countModels(std::string_view entity, const Query& query);
+  StoreResult<std::vector<std::vector<platform::StoreValue>>> fetchModelValues(std::string_view entity,
+                                                                               const Query& query,
+                                                                               std::span<const std::size_t> attributes);
   const ModelType* typeFor(std::string_view entity) const;
   bool hasPendingChanges(std::string_view entity) const;
   // The object of a fetched row: the registered one (taking in values saved elsewhere
@@ -140,6 +149,12 @@ StoreResult<std::vector<std::shared_ptr<Model>>> ModelContext::fetch(const Fetch
   typed.reserve(models->size());
   for (auto& model : *models) typed.push_back(std::static_pointer_cast<Model>(std::move(model)));
   return typed;
+}
+
+template <class Model>
+StoreResult<std::vector<std::vector<platform::StoreValue>>> ModelContext::fetchValues(
+    const FetchDescriptor<Model>& descriptor, std::span<const std::size_t> attributes) {
+  return fetchModelValues(Model::entitySchema().name, queryFor(descriptor), attributes);
 }
 
 template <class Model>

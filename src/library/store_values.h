@@ -30,6 +30,13 @@ platform::StoreValue toStoreValue(std::optional<T> value) {
   return toStoreValue(std::move(*value));
 }
 
+// The text a stored value holds; nothing when it is absent (or not text).
+inline std::optional<std::string> optionalTextFromStoreValue(platform::StoreValue value) {
+  auto* text = std::get_if<std::string>(&value);
+  if (text == nullptr) return std::nullopt;
+  return std::move(*text);
+}
+
 inline StoreDate storeDateFromMicroseconds(std::int64_t microseconds) {
   return StoreDate{std::chrono::microseconds{microseconds}};
 }

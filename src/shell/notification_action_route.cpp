@@ -1,7 +1,5 @@
 #include "shell/notification_action_route.h"
 
-#include <QUuid>
-
 #include "platform/desktop/notification_response.h"
 #include "history/playback_history_navigation.h"
 
@@ -58,8 +56,7 @@ void performNotificationRoute(const NotificationRoute& route, StatusBarCommands&
     case Kind::showPlaybackHistory:
         if (route.trackIdentifier) {
             if (auto entryID = commands.playedTrack(*route.trackIdentifier)) {
-                commands.playbackHistoryNavigation().setFocusRequest(
-                    PlaybackHistoryNavigation::FocusRequest{*entryID, QUuid::createUuid()});
+                commands.playbackHistoryNavigation().post(*entryID);
             }
         }
         commands.showPlaybackHistory();

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -168,6 +169,26 @@ TEST_F(HistoryViewTest, DeletingTheSelectedStationReturnsToAllAndKeepsFavourites
   }
   EXPECT_EQ(*container->mainContext().fetchCount<PlayedTrack>(), 1);
   EXPECT_EQ(view->selection(), StationSelection::favorites());
+}
+
+TEST_F(HistoryViewTest, StationMenuOpensWithoutBlockingAndAsksBeforeDeleting) {
+  insertStations();
+  auto view = makeView();
+  showAndLoad(*view);
+  QListWidget& sidebar = view->sidebar();
+  Q_EMIT sidebar.customContextMenuRequested(sidebar.visualItemRect(sidebar.item(4)).center());
+  QMenu* menu = view->stationMenu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(test::waitUntil(test::pumpQtEvents, [&] { return menu->isVisible(); }));
+  ASSERT_EQ(menu->actions().size(), 1);
+  EXPECT_EQ(menu->actions().front()->text(), "Delete Playback History…");
+  menu->actions().front()->trigger();
+  ASSERT_NE(view->confirmation(), nullptr);
+  EXPECT_EQ(view->confirmation()->text(), "Delete Playback History for Radio Y?");
+  view->confirmation()->reject();
+  // The headings have no menu.
+  Q_EMIT sidebar.customContextMenuRequested(sidebar.visualItemRect(sidebar.item(0)).center());
+  EXPECT_EQ(view->stationMenu(), menu);
 }
 
 TEST_F(HistoryViewTest, FailedDeleteAndHeartLeaveOtherPendingChanges) {

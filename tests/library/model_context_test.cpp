@@ -326,6 +326,40 @@ TEST_F(ModelContextTest, FetchCountsPendingChangesWithSortLimitAndOffset) {
   EXPECT_EQ(context().fetchCount<RadioStation>().value(), 5);
 }
 
+TEST_F(ModelContextTest, FetchValuesReadsAttributesWithoutObjects) {
+  auto stations = saveStations();
+  stations[2]->setDirectoryCountry("Iceland");
+  ASSERT_TRUE(context().save().ok());
+  const std::size_t nameAndCountry[] = {RadioStation::Property::name.index(),
+                                        RadioStation::Property::directoryCountry.index()};
+  FetchDescriptor<RadioStation> descending;
+  descending.sortBy = {RadioStation::Property::sortOrder.descending()};
+  descending.predicate = RadioStation::Property::sortOrder < std::int64_t{3};
+  descending.fetchLimit = 2;
+  const std::vector<std::vector<platform::StoreValue>> stored = {
+      {std::string("s2"), std::string("Iceland")}, {std::string("s1"), platform::StoreValue{}}};
+
+  // A fresh context: straight from the store, nothing registered.
+  auto other = otherContext();
+  EXPECT_EQ(other->fetchValues(descending, nameAndCountry).value(), stored);
+  EXPECT_EQ(other->model<RadioStation>(stations[2]->persistentModelID())->directoryCountry(), "Iceland");
+
+  // Pending changes count as in fetch(), or not when asked.
+  stations[2]->setName("renamed");
+  context().deleteModel(stations[1]);
+  auto values = context().fetchValues(descending, nameAndCountry);
+  ASSERT_TRUE(values.ok());
+  EXPECT_EQ(*values, (std::vector<std::vector<platform::StoreValue>>{{std::string("renamed"), std::string("Iceland")},
+                                                                     {std::string("s0"), platform::StoreValue{}}}));
+  descending.includePendingChanges = false;
+  EXPECT_EQ(context().fetchValues(descending, nameAndCountry).value(), stored);
+
+  const std::size_t unknown[] = {999};
+  EXPECT_FALSE(context().fetchValues(descending, unknown).ok());
+  descending.includePendingChanges = true;
+  EXPECT_FALSE(context().fetchValues(descending, unknown).ok());
+}
+
 TEST_F(ModelContextTest, ObserversHearWritesRollbacksAndSavesOfOtherContexts) {
   auto station = saveStations().front();
   std::vector<std::size_t> heard;

@@ -68,9 +68,9 @@ StoreResult<std::vector<StoredRow>> StoreConnection::readRows(const EntitySchema
   }
 }
 
-StoreResult<std::vector<StoredRow>> StoreConnection::fetchRows(const EntitySchema& entity, const RowQuery& query) {
-  std::vector<StoreValue> bindings;
-  std::string sql = "SELECT " + selectColumns(entity) + " FROM " + quotedIdentifier(entity.name);
+StoreResult<std::string> StoreConnection::selectSql(const EntitySchema& entity, const RowQuery& query,
+                                                   const std::string& columns, std::vector<StoreValue>& bindings) {
+  std::string sql = "SELECT " + columns + " FROM " + quotedIdentifier(entity.name);
   if (query.predicate) {
     if (!query.predicate->isValidFor(entity)) return invalidQuery(entity);
     sql += " WHERE " + query.predicate->sql(entity, bindings);
@@ -90,10 +90,47 @@ StoreResult<std::vector<StoredRow>> StoreConnection::fetchRows(const EntitySchem
     bindings.emplace_back(query.limit ? clamp(*query.limit) : std::int64_t{-1});
     bindings.emplace_back(clamp(query.offset));
   }
-  auto statement = connection_.prepare(sql);
+  return sql;
+}
+
+StoreResult<std::vector<StoredRow>> StoreConnection::fetchRows(const EntitySchema& entity, const RowQuery& query) {
+  std::vector<StoreValue> bindings;
+  auto sql = selectSql(entity, query, selectColumns(entity), bindings);
+  if (!sql) return sql.error();
+  auto statement = connection_.prepare(*sql);
   if (!statement) return statement.error();
   if (auto status = bindAll(*statement, bindings); !status) return status.error();
   return readRows(entity, *statement);
+}
+
+StoreResult<std::vector<std::vector<StoreValue>>> StoreConnection::fetchValues(const EntitySchema& entity,
+                                                                               const RowQuery& query,
+                                                                               std::span<const std::size_t> attributes) {
+  if (attributes.empty()) return invalidQuery(entity);
+  std::string columns;
+  for (const std::size_t attribute : attributes) {
+    if (attribute >= entity.attributes.size()) return invalidQuery(entity);
+    if (!columns.empty()) columns += ", ";
+    columns += quotedIdentifier(entity.attributes[attribute].name);
+  }
+  std::vector<StoreValue> bindings;
+  auto sql = selectSql(entity, query, columns, bindings);
+  if (!sql) return sql.error();
+  auto statement = connection_.prepare(*sql);
+  if (!statement) return statement.error();
+  if (auto status = bindAll(*statement, bindings); !status) return status.error();
+  std::vector<std::vector<StoreValue>> rows;
+  for (;;) {
+    auto stepped = statement->step();
+    if (!stepped) return stepped.error();
+    if (!*stepped) return rows;
+    std::vector<StoreValue> values;
+    values.reserve(attributes.size());
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+      values.push_back(readColumn(*statement, static_cast<int>(i), entity.attributes[attributes[i]].type));
+    }
+    rows.push_back(std::move(values));
+  }
 }
 
 StoreResult<std::int64_t> StoreConnection::countRows(const EntitySchema& entity,

@@ -40,6 +40,10 @@ class StoreConnection {
   const StoreSchema& schema() const { return *schema_; }
 
   StoreResult<std::vector<StoredRow>> fetchRows(const EntitySchema& entity, const RowQuery& query);
+  // Only the listed attributes of each matching row, in that order: for reading many
+  // rows at once where objects are not needed.
+  StoreResult<std::vector<std::vector<StoreValue>>> fetchValues(const EntitySchema& entity, const RowQuery& query,
+                                                                std::span<const std::size_t> attributes);
   StoreResult<std::int64_t> countRows(const EntitySchema& entity, const std::optional<StorePredicate>& predicate);
   StoreResult<std::optional<StoredRow>> fetchRow(const EntitySchema& entity, const std::string& uuid);
 
@@ -59,6 +63,8 @@ class StoreConnection {
 
  private:
   StoreResult<std::vector<StoredRow>> readRows(const EntitySchema& entity, SqliteStatement& statement);
+  static StoreResult<std::string> selectSql(const EntitySchema& entity, const RowQuery& query,
+                                            const std::string& columns, std::vector<StoreValue>& bindings);
 
   SqliteConnection connection_;
   std::shared_ptr<const StoreSchema> schema_;

@@ -7,10 +7,19 @@
 namespace tovalune::recognition {
 
 std::vector<std::string> distinctStationNames(const std::vector<std::shared_ptr<PlayedTrack>>& entries) {
-  std::vector<std::string> names;
-  std::unordered_set<std::string> seen;
+  std::vector<std::string> stationNames;
+  stationNames.reserve(entries.size());
   for (const auto& entry : entries) {
-    if (entry && seen.insert(entry->stationName()).second) names.push_back(entry->stationName());
+    if (entry) stationNames.push_back(entry->stationName());
+  }
+  return distinctStationNames(stationNames);
+}
+
+std::vector<std::string> distinctStationNames(std::span<const std::string> stationNames) {
+  std::vector<std::string> names;
+  std::unordered_set<std::string_view> seen;
+  for (const auto& name : stationNames) {
+    if (seen.insert(name).second) names.push_back(name);
   }
   return names;
 }

@@ -190,6 +190,9 @@ TEST(DistinctStationNames, KeepsTheFirstOccurrenceInListOrder) {
     entries.push_back(PlayedTrack::make(PlayedTrack::Fields{.stationName = name}));
   }
   EXPECT_EQ(distinctStationNames(entries), (std::vector<std::string>{"A", "B", "C", "a"}));
+  const std::vector<std::string> names = {"A", "B", "A", "C", "a", "C"};
+  EXPECT_EQ(distinctStationNames(std::span<const std::string>(names)),
+            (std::vector<std::string>{"A", "B", "C", "a"}));
 }
 
 }  // namespace
