@@ -1,5 +1,8 @@
 #include "shell/radio_station_player.h"
 
+#include <chrono>
+#include <utility>
+
 #include "playback/player/radio_player.h"
 #include "recognition/nowplaying/radio_player_now_playing_input.h"
 #include "recording/broadcast_recorder.h"
@@ -36,10 +39,14 @@ void RadioStationPlayer::stop()
     player_.stop();
 }
 
-bool RadioStationPlayer::startRecording(const std::string&)
+bool RadioStationPlayer::startRecording(const std::string& stationName)
 {
-    // The recorder cannot start a recording in this program yet.
-    return false;
+    return player_.broadcastRecorder().start(stationName, std::chrono::system_clock::now());
+}
+
+void RadioStationPlayer::setRecordingFailureFallback(std::function<void(const std::string& message)> fallback)
+{
+    player_.broadcastRecorder().setOnFailureFallback(std::move(fallback));
 }
 
 void RadioStationPlayer::stopRecording()

@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -39,6 +40,8 @@ public:
     virtual bool startRecording(const std::string& stationName) = 0;
     // Finishes and saves a running recording.
     virtual void stopRecording() = 0;
+    // Shows a recording failure that no notification could show; by default nothing does.
+    virtual void setRecordingFailureFallback(std::function<void(const std::string& message)>) {}
 
     virtual bool isPlaying() const = 0;
     // Playing, and the station playing is this one.

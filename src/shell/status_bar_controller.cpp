@@ -134,6 +134,12 @@ void StatusBarController::observePlayer()
     connect(&player_, &StationPlayer::trackTitleUpdated, this, [this](const TrackTitleUpdate& update) {
         mainThread_.post(this, [this, update] { handleTrackUpdate(update); });
     });
+
+    // A recording failure that no notification could show becomes an alert.
+    player_.setRecordingFailureFallback([weakSelf = QPointer<StatusBarController>(this)](const std::string& message) {
+        if (weakSelf)
+            weakSelf->showAlert(message, "Recording Could Not Be Saved", false);
+    });
 }
 
 void StatusBarController::start()

@@ -5,6 +5,7 @@
 // https, stopped); a test sets any other state and the player announces it as the radio
 // player would.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -61,6 +62,10 @@ public:
         return startsRecording;
     }
     void stopRecording() override { calls.push_back(Call{Call::Kind::stopRecording, std::nullopt}); }
+    void setRecordingFailureFallback(std::function<void(const std::string& message)> fallback) override
+    {
+        recordingFailureFallback = std::move(fallback);
+    }
 
     bool isPlaying() const override { return isPlaying_; }
     bool isPlayingStation(const RadioStation& station) const override
@@ -124,6 +129,8 @@ public:
     bool startsRecording = true;
     std::string recordedStationName;
     std::string previewURL;
+    // What the controller set to show recording failures.
+    std::function<void(const std::string& message)> recordingFailureFallback;
 
 private:
     PlaybackStatus status_;

@@ -13,7 +13,7 @@ RadioPlayer::RadioPlayer(MainThread& mainThread, Services services, QObject* par
     : QObject(parent)
     , mainThread_(mainThread)
     , services_(std::move(services))
-    , broadcastRecorder_(std::make_unique<BroadcastRecorder>(mainThread))
+    , broadcastRecorder_(std::make_unique<BroadcastRecorder>(mainThread, services_.recording))
     , anchor_(std::make_shared<Anchor>(Anchor{this}))
 {
 }

@@ -64,6 +64,9 @@ public:
         const WallClock* wallClock = &WallClock::system();
         // Times given to the resolver: seconds of uptime. Must outlive the player.
         const MonotonicClock* uptimeClock = &MonotonicClock::system();
+        // What the broadcast recorder is made with: in the app the notification center
+        // and the standard settings.
+        BroadcastRecorder::Services recording{};
     };
 
     // The platform player buffers this far ahead.
