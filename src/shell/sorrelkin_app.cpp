@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QLocale>
 #include <QTimer>
 
 #include <algorithm>
@@ -25,6 +26,10 @@
 #include "platform/cloud/cloud_key_value_store.h"
 #include "platform/cloud/cloud_sync_backend.h"
 #include "platform/desktop/freedesktop_notification_actions.h"
+#include "platform/desktop/freedesktop_notification_center.h"
+#include "platform/desktop/logind_sleep_watcher.h"
+#include "platform/desktop/ui_testing_announcement.h"
+#include "platform/network/network_information_path_monitor.h"
 #include "platform/desktop/file_manager1_revealer.h"
 #include "platform/desktop/system_tray_status_item.h"
 #include "platform/desktop/termination_signals.h"
@@ -39,6 +44,8 @@
 #include "playback/player/radio_player_services.h"
 #include "recognition/artwork/station_logo_loader.h"
 #include "recognition/artwork/track_artwork_loader.h"
+#include "recognition/destinations/apple_music_storefront.h"
+#include "recognition/notifications/track_notifier.h"
 #include "recognition/nowplaying/shared_loader_artwork_sources.h"
 #include "shell/app_delegate.h"
 #include "shell/dark_appearance.h"
@@ -199,6 +206,9 @@ void SorrelkinApp::applicationWillFinishLaunching()
         [delegate = appDelegate_.get()](platform::NotificationResponse response) {
             delegate->handleNotificationResponse(std::move(response));
         });
+    notificationCenter_ =
+        std::make_unique<platform::FreedesktopNotificationCenter>(QDBusConnection::sessionBus(), postedNotifications_);
+    recognition::TrackNotifier::registerCategories(*notificationCenter_);
 }
 
 std::unique_ptr<StatusBarController>
@@ -229,6 +239,22 @@ SorrelkinApp::makeStatusBarController(std::shared_ptr<OnboardingState> onboardin
     services.fileRevealer = std::make_unique<platform::FileManager1Revealer>(QDBusConnection::sessionBus());
     services.cloudSync = &CloudSyncStatus::shared();
     services.loadSuggestions = [] { return SuggestedStations::load(ResourceLocator::bundled()); };
+    const auto& arguments = launch_->arguments();
+    const bool announcesNotifications =
+        std::find(arguments.begin(), arguments.end(), "-UITestingAnnounceNotifications") != arguments.end();
+    services.trackNotifier = std::make_unique<recognition::TrackNotifier>(recognition::TrackNotifier::Services{
+        .center = *notificationCenter_,
+        .mainThread = *mainThread_,
+        .defaults = standardDefaults_,
+        .loadArtwork = {},
+        .storefront = recognition::appleMusicStorefront(QLocale::system().name().toStdString()),
+        .announcePosted = announcesNotifications
+                              ? std::function<void()>([] { platform::announceNotificationPosted(QDBusConnection::sessionBus()); })
+                              : std::function<void()>(),
+    });
+    services.notificationCenter = notificationCenter_.get();
+    services.pathMonitor = std::make_unique<platform::NetworkInformationPathMonitor>();
+    services.sleepWatcher = std::make_unique<platform::LogindSleepWatcher>();
     auto controller = std::make_unique<StatusBarController>(modelContainer_, *player_, std::move(onboardingState),
                                                             std::move(services));
     QObject::connect(appearance_.get(), &platform::PortalAppearance::appearanceChanged, controller.get(),

@@ -30,6 +30,7 @@ class StatusBarController;
 
 namespace platform {
 class FreedesktopNotificationActions;
+class FreedesktopNotificationCenter;
 class MprisNowPlayingCenter;
 class PortalAppearance;
 class SingleInstance;
@@ -91,6 +92,7 @@ private:
     platform::XdgUrlOpener urlOpener_;
     platform::PostedNotifications postedNotifications_;
     std::unique_ptr<platform::FreedesktopNotificationActions> notificationActions_;
+    std::unique_ptr<platform::FreedesktopNotificationCenter> notificationCenter_;
     // Last: the controller it owns goes first, before everything it uses.
     std::unique_ptr<AppDelegate> appDelegate_;
     // The controller's tray item (owned by the controller); null until it exists.
