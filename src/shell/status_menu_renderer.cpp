@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
+#include <QScreen>
 #include <QTextDocument>
 
 #include <unordered_set>
@@ -142,12 +143,30 @@ void renderInto(QMenu& menu, std::span<const StatusMenuItem> items, const Status
     AlternateMenuItems::showAlternates(menu, QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier));
 }
 
+// An open menu grows with a longer title; it moves back inside the screen rather than
+// hiding its shortcuts past the edge.
+void keepOnScreen(QMenu& menu)
+{
+    if (!menu.isVisible() || menu.screen() == nullptr)
+        return;
+    menu.adjustSize();
+    const QRect available = menu.screen()->availableGeometry();
+    QRect frame = menu.geometry();
+    if (frame.right() > available.right())
+        frame.moveRight(available.right());
+    if (frame.bottom() > available.bottom())
+        frame.moveBottom(available.bottom());
+    if (frame.topLeft() != menu.geometry().topLeft())
+        menu.move(frame.topLeft());
+}
+
 } // namespace
 
 void StatusMenuRenderer::render(QMenu& menu, std::span<const StatusMenuItem> items, const TriggerHandler& onTriggered)
 {
     menu.setToolTipsVisible(true);
     renderInto(menu, items, onTriggered);
+    keepOnScreen(menu);
 }
 
 QString StatusMenuRenderer::escapedTitle(const std::string& title)
