@@ -79,6 +79,8 @@ public:
     // The file of the last saved recording; never cleared.
     const std::optional<std::filesystem::path>& lastCompletedURL() const { return lastCompletedURL_; }
     RecordingDestinationStore& destinationStore() { return *destinationStore_; }
+    // Where notifications go from now on; it must outlive the recorder or be replaced first.
+    void setNotificationCenter(platform::NotificationCenter* center) { notifier_->setCenter(center); }
     // Called with the failure message when no notification could show it.
     void setOnFailureFallback(std::function<void(const std::string& message)> fallback)
     {

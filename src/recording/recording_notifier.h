@@ -33,6 +33,9 @@ public:
     RecordingNotifier(platform::NotificationCenter* center, std::shared_ptr<platform::UserDefaults> defaults,
                       MainThread& mainThread);
 
+    // The server may come up after the recorder; null: nothing can be shown.
+    void setCenter(platform::NotificationCenter* center) { center_ = center; }
+
     void notifyRecordingSaved(const std::filesystem::path& file, const std::string& stationName);
     void notifyRecordingStopped(const std::string& text, std::function<void()> fallback);
 
@@ -46,7 +49,7 @@ private:
     void post(std::string title, std::string body, std::optional<std::string> filename,
               std::function<void()> fallback);
 
-    platform::NotificationCenter* const center_;
+    platform::NotificationCenter* center_;
     const std::shared_ptr<platform::UserDefaults> defaults_;
     MainThread& mainThread_;
 };
