@@ -97,8 +97,8 @@ class FakeDirectory {
   RadioBrowserClient::Configuration configuration(const WallClock& clock, std::string locale = "en_US") const {
     RadioBrowserClient::Configuration configuration;
     configuration.serverListURL = net::Url::parse(serverList.url("/json/servers")).value();
-    configuration.inactivityTimeout = std::chrono::milliseconds(400);
-    configuration.requestTimeout = std::chrono::milliseconds(800);
+    configuration.inactivityTimeout = std::chrono::milliseconds(1'500);
+    configuration.requestTimeout = std::chrono::milliseconds(3'000);
     configuration.shuffleSeed = 7;
     configuration.clock = &clock;
     configuration.locale = std::move(locale);

@@ -118,6 +118,21 @@ TEST_F(RadioBrowserClientTest, HangingMirrorIsLeftForTheNext) {
   EXPECT_TRUE(messages()[0].starts_with("Radio Browser request failed through 127.0.0.1: ")) << messages()[0];
 }
 
+TEST_F(RadioBrowserClientTest, TricklingMirrorIsCutOffAtTheWholeRequestLimit) {
+  auto configuration = directory.configuration(mainThread.manualClock());
+  configuration.requestTimeout = std::chrono::milliseconds(1'000);
+  client_ = std::make_unique<RadioBrowserClient>(configuration);
+  std::atomic<int> requests{0};
+  const auto handler = [&requests](const test::CapturedRequest&) {
+    // A byte every 300 ms never trips the inactivity limit.
+    return requests++ == 0 ? jsonResponse("[" + std::string(40, ' ') + "]").withPacing(1, std::chrono::milliseconds(300))
+                           : jsonResponse("[4]");
+  };
+  for (const auto& mirror : directory.mirrors) mirror->route("/json/x", handler);
+  EXPECT_EQ(*get("/json/x"), "[4]");
+  EXPECT_EQ(messages().size(), 1U);
+}
+
 TEST_F(RadioBrowserClientTest, OversizedBodyFailsOverAsAnInvalidResponse) {
   auto configuration = directory.configuration(mainThread.manualClock());
   configuration.maxResponseBytes = 1000;
