@@ -15,8 +15,9 @@
 
 namespace tovalune::test {
 
-// `mainThread` must outlive the player.
-inline std::unique_ptr<RadioPlayer> makeFakesinkRadioPlayer(MainThread& mainThread)
+// `mainThread` must outlive the player; `recording` is what its recorder is made with.
+inline std::unique_ptr<RadioPlayer> makeFakesinkRadioPlayer(MainThread& mainThread,
+                                                            BroadcastRecorder::Services recording = {})
 {
     recognition::SongRecognizerServices recognizerServices;
     recognizerServices.sessionFactory = platform::makeSystemRecognitionSessionFactory();
@@ -28,6 +29,7 @@ inline std::unique_ptr<RadioPlayer> makeFakesinkRadioPlayer(MainThread& mainThre
         return std::make_unique<platform::GstPlatformPlayer>(mainThread, url, options, "fakesink");
     };
     services.makeRecognizer = songRecognizerFactory(std::move(recognizerServices));
+    services.recording = std::move(recording);
     return std::make_unique<RadioPlayer>(mainThread, std::move(services));
 }
 
