@@ -60,13 +60,15 @@ namespace tovalune {
 
 namespace {
 
-std::unique_ptr<RadioPlayer> makeRadioPlayer(MainThread& mainThread)
+std::unique_ptr<RadioPlayer> makeRadioPlayer(MainThread& mainThread, std::shared_ptr<platform::UserDefaults> defaults)
 {
     recognition::SongRecognizerServices recognition;
     recognition.sessionFactory = platform::makeSystemRecognitionSessionFactory();
     recognition.decoder = std::make_shared<platform::GstAudioBatchDecoder>();
     recognition.mainThread = &mainThread;
-    return std::make_unique<RadioPlayer>(mainThread, systemRadioPlayerServices(mainThread, std::move(recognition)));
+    RadioPlayer::Services services = systemRadioPlayerServices(mainThread, std::move(recognition));
+    services.recording.defaults = std::move(defaults);
+    return std::make_unique<RadioPlayer>(mainThread, std::move(services));
 }
 
 } // namespace
@@ -132,7 +134,7 @@ void SorrelkinApp::openMenuForAnotherStart()
 
 void SorrelkinApp::buildRunObjects()
 {
-    radioPlayer_ = makeRadioPlayer(*mainThread_);
+    radioPlayer_ = makeRadioPlayer(*mainThread_, standardDefaults_);
     player_ = std::make_unique<RadioStationPlayer>(*radioPlayer_);
 
     CloudSyncStatus& cloudSync = CloudSyncStatus::shared(*mainThread_, *launch_);
