@@ -1,7 +1,8 @@
 #pragma once
 
 // UrlOpener through the freedesktop tools: xdg-open opens, xdg-mime names the handler of a
-// scheme.
+// scheme. xdg-open's exit code decides whether a link opened, so a missing mail client or
+// browser is reported as a failure.
 
 #include "platform/desktop/url_opener.h"
 
@@ -9,7 +10,7 @@ namespace tovalune::platform {
 
 class XdgUrlOpener final : public UrlOpener {
 public:
-    // Started detached: the call does not wait for the application.
+    // Waits for xdg-open's answer, a few seconds at most.
     bool open(const std::string& url) override;
     bool hasHandler(const std::string& scheme) override;
 };

@@ -23,6 +23,9 @@ QDBusVariant FakeSettingsPortal::Read(const QString& settingNamespace, const QSt
 std::optional<QDBusVariant> FakeSettingsPortal::value(const QString& settingNamespace, const QString& key)
 {
     ++reads;
+    if (settingNamespace == QLatin1String("org.gnome.desktop.interface") &&
+        key == QLatin1String("enable-animations") && enableAnimations)
+        return QDBusVariant(QVariant::fromValue(*enableAnimations));
     if (settingNamespace != QLatin1String("org.freedesktop.appearance") || key != QLatin1String("color-scheme") ||
         !colorScheme) {
         sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("Requested setting not found"));

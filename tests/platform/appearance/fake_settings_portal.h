@@ -19,6 +19,8 @@ class FakeSettingsPortal final : public QObject, protected QDBusContext {
 public:
     // None answers as a portal does for a setting it lacks.
     std::optional<uint> colorScheme;
+    // "org.gnome.desktop.interface" "enable-animations".
+    std::optional<bool> enableAnimations;
     // Portals before version 2 only have Read.
     bool hasReadOne = true;
     int reads = 0;

@@ -1,0 +1,34 @@
+#pragma once
+
+// The About and welcome windows' contents as the program makes them: the build's own
+// information, resources, clipboard, mail client and updater.
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace tovalune {
+
+class MainThread;
+struct WelcomeWindowContext;
+
+namespace platform {
+class AlertPresenter;
+class UrlOpener;
+} // namespace platform
+
+struct AboutWindowServices {
+    MainThread& mainThread;
+    platform::UrlOpener& opener;
+    platform::AlertPresenter& alerts;
+    // Whether songs can be identified in this run.
+    std::function<bool()> recognitionAvailable;
+};
+
+std::unique_ptr<QWidget> makeAboutContent(const AboutWindowServices& services);
+
+// `reduceMotion` is asked at every page change.
+std::unique_ptr<QWidget> makeWelcomeContent(const WelcomeWindowContext& context, std::function<bool()> reduceMotion);
+
+} // namespace tovalune
