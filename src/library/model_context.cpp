@@ -295,7 +295,7 @@ StoreResult<std::vector<std::shared_ptr<PersistentModel>>> ModelContext::fetchMo
     });
     for (const auto& [key, model] : pending_) {
       if (model->entity_->name != entity || model->isDeleted() || !model->hasChanges()) continue;
-      const bool alreadyListed = std::any_of(models.begin(), models.end(), [&](const auto& m) { return m == model; });
+      const bool alreadyListed = std::find(models.begin(), models.end(), model) != models.end();
       if (!alreadyListed && matches(*model)) models.push_back(model);
     }
     std::stable_sort(models.begin(), models.end(), [&](const auto& a, const auto& b) {

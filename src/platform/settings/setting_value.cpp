@@ -19,4 +19,13 @@ struct TypeName {
 
 std::string_view settingTypeName(const SettingValue& value) { return std::visit(TypeName{}, value); }
 
+bool operator==(const SettingList& left, const SettingList& right) {
+    return static_cast<const std::vector<SettingValue>&>(left) == static_cast<const std::vector<SettingValue>&>(right);
+}
+
+bool operator==(const SettingDictionary& left, const SettingDictionary& right) {
+    using Map = std::map<std::string, SettingValue>;
+    return static_cast<const Map&>(left) == static_cast<const Map&>(right);
+}
+
 }  // namespace tovalune::platform

@@ -22,14 +22,15 @@ using SettingValue = std::variant<bool, std::int64_t, double, std::string, Setti
                                   SettingList, SettingDictionary>;
 
 // Wrappers make the variant recursive; they behave as the container they derive from.
+// Equality is defined out of line, where both wrappers are complete types.
 struct SettingList : std::vector<SettingValue> {
     using std::vector<SettingValue>::vector;
-    friend bool operator==(const SettingList&, const SettingList&) = default;
+    friend bool operator==(const SettingList&, const SettingList&);
 };
 
 struct SettingDictionary : std::map<std::string, SettingValue> {
     using std::map<std::string, SettingValue>::map;
-    friend bool operator==(const SettingDictionary&, const SettingDictionary&) = default;
+    friend bool operator==(const SettingDictionary&, const SettingDictionary&);
 };
 
 // "bool", "integer", "double", "text", "data", "date", "list" or "dictionary".
