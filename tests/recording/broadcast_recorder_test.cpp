@@ -6,6 +6,7 @@
 #include "platform/settings/user_defaults.h"
 #include "recording/broadcast_recorder.h"
 #include "support/fake_notification_center.h"
+#include "folder_listing.h"
 #include "support/temp_dir.h"
 
 namespace tovalune {
@@ -51,13 +52,7 @@ protected:
         recorder->capture().receive(std::vector<std::uint8_t>(byteCount, 0x42), 1, generation);
     }
 
-    std::vector<std::filesystem::path> filesInFolder() const
-    {
-        std::vector<std::filesystem::path> files;
-        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
-            files.push_back(entry.path());
-        return files;
-    }
+    std::vector<std::filesystem::path> filesInFolder() const { return test::filesIn(folder.path()); }
 
     ManualMainThread mainThread;
     test::FakeNotificationCenter center;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "recording/broadcast_recording_capture.h"
+#include "folder_listing.h"
 #include "support/temp_dir.h"
 
 namespace tovalune::test {
@@ -90,13 +91,7 @@ protected:
     // What the running recording has written so far.
     std::vector<std::uint8_t> written() { return contents(partialFile()); }
 
-    std::vector<std::filesystem::path> filesInFolder() const
-    {
-        std::vector<std::filesystem::path> files;
-        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
-            files.push_back(entry.path());
-        return files;
-    }
+    std::vector<std::filesystem::path> filesInFolder() const { return test::filesIn(folder.path()); }
 
     std::vector<std::string> takeFailures()
     {

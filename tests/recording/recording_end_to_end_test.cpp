@@ -17,6 +17,7 @@
 #include "support/fake_notification_center.h"
 #include "support/fakesink_radio_player.h"
 #include "support/loopback_server.h"
+#include "folder_listing.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 
@@ -123,13 +124,7 @@ protected:
         return 0;
     }
 
-    std::vector<std::filesystem::path> filesInFolder() const
-    {
-        std::vector<std::filesystem::path> files;
-        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
-            files.push_back(entry.path());
-        return files;
-    }
+    std::vector<std::filesystem::path> filesInFolder() const { return test::filesIn(folder.path()); }
 
     ManualMainThread mainThread;
     FakeNotificationCenter center;
