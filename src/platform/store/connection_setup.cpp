@@ -2,9 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <new>
 #include <string_view>
 
+#include "platform/store/search_folding.h"
 #include "platform/store/store_predicate.h"
 
 namespace tovalune::platform {
@@ -27,9 +29,18 @@ void foldedContainsFunction(sqlite3_context* context, int argumentCount, sqlite3
     return;
   }
   try {
-    const std::string_view haystack = textArgument(arguments[0]);
-    const std::string_view needle = textArgument(arguments[1]);
-    sqlite3_result_int(context, foldedContains(haystack, needle) ? 1 : 0);
+    // The needle is the same for every row of a statement: folded once, kept by SQLite.
+    const auto* needle = static_cast<const std::string*>(sqlite3_get_auxdata(context, 1));
+    if (needle == nullptr) {
+      auto folded = std::make_unique<std::string>(searchFolded(textArgument(arguments[1])));
+      sqlite3_set_auxdata(context, 1, folded.release(), [](void* text) {
+        std::unique_ptr<std::string> owned(static_cast<std::string*>(text));
+      });
+      needle = static_cast<const std::string*>(sqlite3_get_auxdata(context, 1));
+    }
+    const bool found = needle != nullptr ? searchFoldedContains(textArgument(arguments[0]), *needle)
+                                         : foldedContains(textArgument(arguments[0]), textArgument(arguments[1]));
+    sqlite3_result_int(context, found ? 1 : 0);
   } catch (const std::bad_alloc&) {
     sqlite3_result_error_nomem(context);
   } catch (...) {

@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "text/case.h"
+#include "platform/store/search_folding.h"
 
 namespace tovalune::platform {
 
@@ -48,11 +48,8 @@ bool isOrdered(StorePredicate::Comparison comparison) {
 
 bool foldedContains(std::string_view haystack, std::string_view needle) {
   // As a search field expects: letter case, accents and full/half width do not count.
-  const text::FoldOptions options{.caseInsensitive = true, .diacriticInsensitive = true, .widthInsensitive = true};
   if (needle.empty()) return false;
-  const std::string foldedNeedle = text::folded(needle, options);
-  if (foldedNeedle.empty()) return false;
-  return text::folded(haystack, options).find(foldedNeedle) != std::string::npos;
+  return searchFoldedContains(haystack, searchFolded(needle));
 }
 
 StorePredicate StorePredicate::always() {

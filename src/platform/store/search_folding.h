@@ -1,0 +1,20 @@
+#pragma once
+
+// The search form of a text for the store's "contains, ignoring case and diacritics":
+// text::folded with letter case, diacritics and width ignored. A search tests every row
+// it scans, so the common text is folded without ICU: below U+0300 (Latin letters,
+// digits, punctuation) folding works one character at a time and comes from a table;
+// any other text goes through ICU whole.
+
+#include <string>
+#include <string_view>
+
+namespace tovalune::platform {
+
+std::string searchFolded(std::string_view text);
+
+// Whether the search form of `haystack` contains `foldedNeedle`, itself a search form
+// (searchFolded of the needle). An empty needle matches nothing.
+bool searchFoldedContains(std::string_view haystack, std::string_view foldedNeedle);
+
+}  // namespace tovalune::platform

@@ -1,0 +1,76 @@
+#include "platform/store/search_folding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "text/case.h"
+
+namespace tovalune::platform {
+namespace {
+
+constexpr text::FoldOptions kSearch{.caseInsensitive = true, .diacriticInsensitive = true, .widthInsensitive = true};
+
+std::string utf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// The quick forms must be exactly ICU's, whatever the text: the store and memory agree.
+TEST(SearchFolding, EqualsTheIcuFormOfWholeTexts) {
+  std::vector<std::string> texts = {
+      "",
+      "Plain ASCII Title 42!",
+      "Caf\u00e9 del Mar \u2013 Stra\u00dfe",
+      "\u00c5NGSTR\u00d6M \u0130stanbul \u0149 \u01c4 \u1e9e",
+      "e\u0301 combining after a base",
+      "\uff21\uff22 fullwidth, \u30ab\u30bf\u30ab\u30ca, \ud55c\uad6d\uc5b4",
+      "\xc3(broken",
+      "\xe2\x80",
+      "Artist \u2013 \u201cTitle\u201d \u2070\u2071",
+      "ends in a lead byte \xc3",
+  };
+  // Every character the tables hold, next to its neighbours, to a dash and to a mark.
+  const auto add = [&](char32_t c) {
+    texts.push_back("A" + utf8(c) + utf8(c + 1) + "\u2013z");
+    texts.push_back(utf8(c) + "\u0301" + utf8(c));
+  };
+  for (char32_t c = 1; c < 0x300; ++c) add(c);
+  for (char32_t c = 0x2000; c < 0x2071; ++c) add(c);
+  for (const auto& text : texts) EXPECT_EQ(searchFolded(text), text::folded(text, kSearch)) << text;
+}
+
+TEST(SearchFolding, ContainsComparesSearchForms) {
+  struct Case {
+    std::string haystack;
+    std::string needle;
+    bool found;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"Caf\u00e9 del Mar", "CAFE", true},
+           {"Cafe del Mar", "caf\u00c9", true},
+           {"Stra\u00dfe", "STRASSE", true},
+           {"\uff2e\uff25\uff2f\uff2e Radio", "neon", true},
+           {"plain text", "PLAIN T", true},
+           {"plain", "plainer", false},
+           {"100% sure", "%", true},
+           {"anything", "", false},
+           {"", "a", false},
+       }) {
+    EXPECT_EQ(searchFoldedContains(c.haystack, searchFolded(c.needle)), c.found) << c.haystack << " / " << c.needle;
+  }
+}
+
+}  // namespace
+}  // namespace tovalune::platform
