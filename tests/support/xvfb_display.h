@@ -20,14 +20,9 @@
 #include <vector>
 
 #include "support/spawned_process.h"
+#include "support/test_artifacts.h"
 
 namespace tovalune::test {
-
-// Where artefacts go: $TOVALUNE_TEST_ARTIFACTS_DIR, else the working folder's "test-artifacts".
-inline std::filesystem::path testArtifactsFolder() {
-  if (const char* folder = std::getenv("TOVALUNE_TEST_ARTIFACTS_DIR")) return folder;
-  return std::filesystem::current_path() / "test-artifacts";
-}
 
 class XvfbDisplay {
  public:
