@@ -164,12 +164,101 @@ TEST_P(RecordingEndToEnd, AStationIsRecordedIntoAPlayableFile)
     EXPECT_EQ(center.requests.back().userInfo.recordingFilename, saved->filename().string());
 }
 
+class RecordingWithPlayback : public RecordingEndToEnd {};
+
 INSTANTIATE_TEST_SUITE_P(Formats, RecordingEndToEnd,
                          ::testing::Values(Format{"mp3", "audio/mpeg"}, Format{"opus", "audio/ogg"},
                                            Format{"aac", "audio/aac"}, Format{"ogg", "application/ogg"}),
                          [](const auto& info) { return info.param.extension; });
 
-class RecordingWithPlayback : public RecordingEndToEnd {};
+// A transport stream cut at packet boundaries into one-second segments.
+std::vector<std::string> transportStreamSegments(const std::vector<std::uint8_t>& encoded)
+{
+    constexpr std::size_t kPacketBytes = 188;
+    const std::size_t segmentBytes = (encoded.size() / std::size_t(kFixtureSeconds) / kPacketBytes + 1) * kPacketBytes;
+    const std::string bytes(encoded.begin(), encoded.end());
+    std::vector<std::string> segments;
+    for (std::size_t offset = 0; offset < bytes.size(); offset += segmentBytes)
+        segments.push_back(bytes.substr(offset, segmentBytes));
+    return segments;
+}
+
+// A fragmented MP4 file as HLS: the boxes before the first fragment initialise, then each
+// fragment (moof and mdat) is a segment.
+std::pair<std::string, std::vector<std::string>> mp4Segments(const std::vector<std::uint8_t>& encoded)
+{
+    const std::string bytes(encoded.begin(), encoded.end());
+    std::string initialization;
+    std::vector<std::string> segments;
+    for (std::size_t offset = 0; offset + 8 <= bytes.size();) {
+        const std::size_t size = (std::size_t(encoded[offset]) << 24) | (std::size_t(encoded[offset + 1]) << 16) |
+                                 (std::size_t(encoded[offset + 2]) << 8) | std::size_t(encoded[offset + 3]);
+        if (size < 8)
+            break;
+        const std::string box = bytes.substr(offset, size);
+        const std::string type = bytes.substr(offset + 4, 4);
+        if (type == "moof")
+            segments.push_back(box);
+        else if (segments.empty())
+            initialization += box;
+        else
+            segments.back() += box;
+        offset += size;
+    }
+    return {initialization, segments};
+}
+
+class HlsRecording : public RecordingEndToEnd {
+protected:
+    // A closed playlist of one-second segments; `initialization` becomes its map when set.
+    void serveHls(const std::vector<std::string>& segments, const std::string& contentType,
+                  const std::string& initialization = {})
+    {
+        std::string playlist = "#EXTM3U\n#EXT-X-VERSION:7\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n";
+        if (!initialization.empty()) {
+            playlist += "#EXT-X-MAP:URI=\"init.mp4\"\n";
+            server.route("/hls/init.mp4", Response::fixed(initialization, contentType));
+        }
+        for (std::size_t index = 0; index < segments.size(); ++index) {
+            const std::string name = "segment" + std::to_string(index);
+            playlist += "#EXTINF:1.0,\n" + name + "\n";
+            server.route("/hls/" + name, Response::fixed(segments[index], contentType));
+        }
+        playlist += "#EXT-X-ENDLIST\n";
+        server.route("/hls/live.m3u8", Response::fixed(playlist, "application/vnd.apple.mpegurl"));
+        player->play(*RadioStation::make(
+            RadioStation::Fields{.name = "Tone FM", .streamURLString = server.url("/hls/live.m3u8")}));
+    }
+
+    void expectRecorded(const std::string& extension)
+    {
+        double elapsed = 0;
+        const auto saved = record(extension, 3.0, &elapsed);
+        ASSERT_TRUE(saved) << recorder().state().message();
+        EXPECT_TRUE(defaultRecordingValidator(*saved, extension));
+        EXPECT_GE(decodedSeconds(*saved, extension), 0.8);
+    }
+};
+
+TEST_F(HlsRecording, TransportStreamSegments)
+{
+    const auto encoded = encodeToneFixture("ts", kFixtureSeconds);
+    ASSERT_FALSE(encoded.empty());
+    audio.assign(encoded.begin(), encoded.end());
+    serveHls(transportStreamSegments(encoded), "video/mp2t");
+    expectRecorded("ts");
+}
+
+TEST_F(HlsRecording, FragmentedMp4Segments)
+{
+    const auto encoded = encodeToneFixture("mp4", kFixtureSeconds);
+    ASSERT_FALSE(encoded.empty());
+    audio.assign(encoded.begin(), encoded.end());
+    const auto [initialization, segments] = mp4Segments(encoded);
+    ASSERT_GT(segments.size(), 10u);
+    serveHls(segments, "audio/mp4", initialization);
+    expectRecorded("mp4");
+}
 
 TEST_F(RecordingWithPlayback, StoppingPlaybackSavesAndAFailureDiscards)
 {
