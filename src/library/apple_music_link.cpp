@@ -1,4 +1,5 @@
 #include "library/apple_music_link.h"
+#include "text/ascii_case.h"
 
 #include <algorithm>
 #include <array>
@@ -14,13 +15,6 @@ constexpr std::array<std::string_view, 4> kAcceptedHosts = {
     "geo.itunes.apple.com",
 };
 
-std::string asciiLowercased(std::string_view text) {
-  std::string lowered(text);
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return lowered;
-}
-
 }  // namespace
 
 bool isAcceptedAppleMusicHost(std::string_view lowercasedHost) {
@@ -31,7 +25,7 @@ std::optional<net::Url> validatedAppleMusicURL(const std::optional<net::Url>& ur
   if (!url || url->schemeLowercased() != "https" || url->isIPv6Host()) {
     return std::nullopt;
   }
-  if (!isAcceptedAppleMusicHost(asciiLowercased(url->host()))) {
+  if (!isAcceptedAppleMusicHost(text::asciiLowercased(url->host()))) {
     return std::nullopt;
   }
   return url;

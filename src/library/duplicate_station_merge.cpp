@@ -4,9 +4,7 @@
 #include "library/log/app_log.h"
 #include "library/model_context.h"
 #include "library/played_track.h"
-#include "library/stream_address_key.h"
 #include "library/radio_station.h"
-#include "library/url_text.h"
 #include "text/normalization.h"
 
 namespace tovalune {
@@ -36,15 +34,6 @@ bool isDuplicateOf(const RadioStation& station, const RadioStation& kept) {
 }
 
 }  // namespace
-
-std::vector<std::string> RadioStation::streamAddressKeys(const RadioStation& station) {
-  std::vector<std::string> keys;
-  if (const auto url = station.streamURL()) keys.push_back(normalizedStreamKey(*url));
-  if (const auto url = urlFromOptionalText(station.directoryResolvedURLString())) {
-    keys.push_back(normalizedStreamKey(*url));
-  }
-  return keys;
-}
 
 bool RadioStation::precedesInMergeOrder(const RadioStation& first, const RadioStation& second) {
   if (first.createdAt() != second.createdAt()) return first.createdAt() < second.createdAt();

@@ -272,6 +272,15 @@ void RadioStation::applyDirectoryDetails(const RadioBrowserStation& record, Stor
   setDirectoryRefreshedAt(refreshedAt);
 }
 
+std::vector<std::string> RadioStation::streamAddressKeys(const RadioStation& station) {
+  std::vector<std::string> keys;
+  if (const auto url = station.streamURL()) keys.push_back(normalizedStreamKey(*url));
+  if (const auto url = urlFromOptionalText(station.directoryResolvedURLString())) {
+    keys.push_back(normalizedStreamKey(*url));
+  }
+  return keys;
+}
+
 bool RadioStation::matches(const RadioBrowserStation& record) const {
   if (const auto uuid = directoryStationUUID(); uuid && *uuid == record.stationUUID) return true;
   const std::vector<std::string> stationKeys = streamAddressKeys(*this);

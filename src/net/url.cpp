@@ -3,20 +3,13 @@
 #include "net/percent_encoding.h"
 #include "net/url_grammar.h"
 #include "text/code_points.h"
+#include "text/ascii_case.h"
 
 namespace tovalune::net {
 namespace {
 
 std::string decodedLossy(std::string_view encoded) {
   return text::replaceInvalidUtf8(percentDecodeBytes(encoded).value_or(std::string(encoded)));
-}
-
-std::string asciiLowercased(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return result;
 }
 
 }  // namespace
@@ -94,7 +87,7 @@ std::optional<Url> Url::parse(std::string_view text) {
   return url;
 }
 
-std::string Url::schemeLowercased() const { return asciiLowercased(scheme_); }
+std::string Url::schemeLowercased() const { return text::asciiLowercased(scheme_); }
 
 std::string Url::decodedHost() const { return decodedLossy(host_); }
 

@@ -55,8 +55,8 @@ class Url {
   const std::string& path() const { return path_; }
   // The path percent-decoded (invalid UTF-8 becomes U+FFFD).
   std::string decodedPath() const;
-  // The extension of the last path segment, decoded, without the dot: "mp3" for
-  // "/a/b.mp3", empty for "/a/b", "/a/.hidden" and "/a/b.mp3/".
+  // The extension of the last non-empty path segment, decoded, without the dot: "mp3"
+  // for "/a/b.mp3" and "/a/b.mp3/", empty for "/a/b", "/a/.hidden" and "/a/b.".
   std::string pathExtension() const;
 
   // Percent-encoded, without the "?"; absent when the reference has no "?".

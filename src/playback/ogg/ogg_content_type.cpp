@@ -1,4 +1,5 @@
 #include "playback/ogg/ogg_content_type.h"
+#include "text/ascii_case.h"
 
 #include <algorithm>
 #include <array>
@@ -26,13 +27,6 @@ std::string_view trimmed(std::string_view text) {
 }
 
 // The Ogg media types are ASCII, and no other character lower-cases to the letters they use.
-std::string asciiLowercased(std::string_view text) {
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return lowered;
-}
-
 // The first non-empty piece before a ";", or empty when there is none.
 std::string_view mediaTypeOf(std::string_view contentType) {
     while (!contentType.empty()) {
@@ -56,7 +50,7 @@ bool isOggContentType(std::optional<std::string_view> contentType) {
     if (mediaType.empty()) {
         return false;
     }
-    const std::string normalized = asciiLowercased(trimmed(mediaType));
+    const std::string normalized = text::asciiLowercased(trimmed(mediaType));
     return std::find(oggMediaTypes.begin(), oggMediaTypes.end(), normalized) != oggMediaTypes.end();
 }
 

@@ -20,6 +20,23 @@ bool ogg_layout::startsWithCapturePattern(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= captureSize && std::equal(capturePattern.begin(), capturePattern.end(), bytes.begin());
 }
 
+std::optional<std::size_t> ogg_layout::completePageLength(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < headerSize) {
+        return std::nullopt;
+    }
+    const std::size_t segmentCount = bytes[segmentCountOffset];
+    if (bytes.size() < headerSize + segmentCount) {
+        return std::nullopt;
+    }
+    // At most 255 lacing values of at most 255: the sum cannot overflow.
+    const auto lacing = bytes.subspan(headerSize, segmentCount);
+    const std::size_t length = headerSize + segmentCount + std::accumulate(lacing.begin(), lacing.end(), std::size_t{0});
+    if (bytes.size() < length) {
+        return std::nullopt;
+    }
+    return length;
+}
+
 std::uint32_t oggPageCRC(std::span<const std::uint8_t> page) {
     std::uint32_t crc = oggCRCUpdate(0, page.first(ogg_layout::crcOffset));
     crc = oggCRCUpdate(crc, zeroCrc);
@@ -34,16 +51,8 @@ void storeOggPageCRC(OggBytes& page) {
 
 std::optional<OggPage> OggPage::fromBytes(std::span<const std::uint8_t> bytes, OggCrcCheck check) {
     using namespace ogg_layout;
-    if (bytes.size() < headerSize || !startsWithCapturePattern(bytes) || bytes[versionOffset] != 0) {
-        return std::nullopt;
-    }
-    const std::size_t segmentCount = bytes[segmentCountOffset];
-    if (bytes.size() < headerSize + segmentCount) {
-        return std::nullopt;
-    }
-    const auto lacing = bytes.subspan(headerSize, segmentCount);
-    const std::size_t bodySize = std::accumulate(lacing.begin(), lacing.end(), std::size_t{0});
-    if (bytes.size() != headerSize + segmentCount + bodySize) {
+    if (!startsWithCapturePattern(bytes) || bytes.size() <= versionOffset || bytes[versionOffset] != 0 ||
+        completePageLength(bytes) != bytes.size()) {
         return std::nullopt;
     }
     if (check == OggCrcCheck::validate &&

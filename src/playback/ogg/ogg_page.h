@@ -35,6 +35,9 @@ inline constexpr std::uint64_t noGranule = ~std::uint64_t{0};
 
 // True when the bytes begin with the capture pattern "OggS".
 bool startsWithCapturePattern(std::span<const std::uint8_t> bytes);
+// The length of the page at the front of the bytes, from its header and segment table;
+// none while the bytes do not reach its end. The capture pattern is not checked.
+std::optional<std::size_t> completePageLength(std::span<const std::uint8_t> bytes);
 }  // namespace ogg_layout
 
 enum class OggCrcCheck { validate, skip };

@@ -1,7 +1,6 @@
 #include "playback/ogg/ogg_page_parser.h"
 
 #include <algorithm>
-#include <numeric>
 #include <optional>
 
 namespace tovalune {
@@ -13,23 +12,6 @@ constexpr std::size_t keptBytesWithoutCapture = ogg_layout::captureSize - 1;
 // One large append into a pending page must not leave a large buffer behind: the parser keeps
 // room for about two pages at most.
 constexpr std::size_t retainedCapacity = 2 * ogg_layout::maxPageSize;
-
-// Length of the page starting at the front of the bytes, or 0 while the bytes do not yet
-// reach its end. The lacing values are summed in 64 bits before anything is cut.
-std::size_t completePageLength(std::span<const std::uint8_t> bytes) {
-    using namespace ogg_layout;
-    if (bytes.size() < headerSize) {
-        return 0;
-    }
-    const std::size_t segmentCount = bytes[segmentCountOffset];
-    if (bytes.size() < headerSize + segmentCount) {
-        return 0;
-    }
-    const auto lacing = bytes.subspan(headerSize, segmentCount);
-    const std::uint64_t bodySize = std::accumulate(lacing.begin(), lacing.end(), std::uint64_t{0});
-    const std::uint64_t length = headerSize + segmentCount + bodySize;
-    return bytes.size() < length ? 0 : static_cast<std::size_t>(length);
-}
 
 // Position of the next capture pattern after the first byte, if any.
 std::optional<std::size_t> nextCapturePattern(std::span<const std::uint8_t> bytes) {
@@ -61,16 +43,16 @@ OggParseResult OggPageParser::append(std::span<const std::uint8_t> bytes) {
             position = next ? position + *next : input.size() - keptBytesWithoutCapture;
             continue;
         }
-        const std::size_t length = completePageLength(rest);
-        if (length == 0) {
+        const std::optional<std::size_t> length = ogg_layout::completePageLength(rest);
+        if (!length) {
             break;
         }
-        if (auto page = OggPage::fromBytes(rest.first(length), OggCrcCheck::validate)) {
+        if (auto page = OggPage::fromBytes(rest.first(*length), OggCrcCheck::validate)) {
             result.pages.push_back(std::move(*page));
         } else {
             result.discardedDamagedBytes = true;
         }
-        position += length;
+        position += *length;
     }
 
     if (parsingBuffer) {

@@ -8,15 +8,11 @@
 #include "text/code_points.h"
 #include "text/segments.h"
 #include "text/trim.h"
+#include "text/ascii_case.h"
 
 namespace tovalune {
 
 namespace {
-
-char asciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
 
 // Offset of `needle` in `haystack`, ASCII letters compared without regard to case.
 std::optional<std::size_t> findIgnoringAsciiCase(std::string_view haystack, std::string_view needle)
@@ -26,7 +22,7 @@ std::optional<std::size_t> findIgnoringAsciiCase(std::string_view haystack, std:
     for (std::size_t start = 0; start + needle.size() <= haystack.size(); ++start) {
         bool equal = true;
         for (std::size_t index = 0; index < needle.size() && equal; ++index)
-            equal = asciiLower(haystack[start + index]) == asciiLower(needle[index]);
+            equal = text::asciiLowercased(haystack[start + index]) == text::asciiLowercased(needle[index]);
         if (equal)
             return start;
     }

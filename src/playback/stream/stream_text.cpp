@@ -9,8 +9,6 @@ namespace tovalune::stream {
 
 namespace {
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Length of the line-break character at `i`, or 0 when there is none.
 std::size_t newlineLength(std::string_view text, std::size_t i) {
   const auto byte = static_cast<unsigned char>(text[i]);
@@ -139,16 +137,10 @@ std::string_view dropByteOrderMark(std::string_view text) {
   return text;
 }
 
-std::string asciiLowercased(std::string_view text) {
-  std::string result(text);
-  std::transform(result.begin(), result.end(), result.begin(), asciiLower);
-  return result;
-}
-
 bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (asciiLower(text[i]) != asciiLower(prefix[i])) return false;
+    if (text::asciiLowercased(text[i]) != text::asciiLowercased(prefix[i])) return false;
   }
   return true;
 }

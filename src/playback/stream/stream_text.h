@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "playback/stream/bytes.h"
+#include "text/ascii_case.h"
 
 namespace tovalune::stream {
 
@@ -53,7 +54,7 @@ std::vector<std::string_view> splitAtSpaces(std::string_view text, std::size_t m
 // Drops a leading U+FEFF.
 std::string_view dropByteOrderMark(std::string_view text);
 
-std::string asciiLowercased(std::string_view text);
+using text::asciiLowercased;
 bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix);
 bool containsIgnoringAsciiCase(std::string_view text, std::string_view needle);
 

@@ -3,6 +3,7 @@
 #include "library/log/app_log.h"
 #include "recognition/artwork/image_cache_folder.h"
 #include "recognition/artwork/thumbnail_decoder.h"
+#include "text/ascii_case.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -35,15 +36,6 @@ constexpr std::array<MimeExtension, 7> kExtensionsByMimeType{{
 
 constexpr std::array<std::string_view, 7> kPathExtensions{"jpg", "jpeg", "png", "gif", "webp", "heic", "heif"};
 
-std::string asciiLowercased(std::string_view text) {
-    std::string lowered(text);
-    for (char& character : lowered) {
-        if (character >= 'A' && character <= 'Z') {
-            character = static_cast<char>(character - 'A' + 'a');
-        }
-    }
-    return lowered;
-}
 
 bool isHttpScheme(const net::Url& url) {
     const std::string scheme = url.schemeLowercased();
@@ -108,14 +100,14 @@ std::optional<QImage> TrackArtworkLoader::cachedThumbnail(const net::Url& url, i
 std::optional<std::string> TrackArtworkLoader::fileExtension(const std::optional<std::string>& mimeType,
                                                              const net::Url& url) {
     if (mimeType) {
-        const std::string lowered = asciiLowercased(*mimeType);
+        const std::string lowered = text::asciiLowercased(*mimeType);
         for (const MimeExtension& entry : kExtensionsByMimeType) {
             if (lowered == entry.mimeType) {
                 return std::string(entry.fileExtension);
             }
         }
     }
-    const std::string pathExtension = asciiLowercased(url.pathExtension());
+    const std::string pathExtension = text::asciiLowercased(url.pathExtension());
     for (const std::string_view extension : kPathExtensions) {
         if (pathExtension == extension) {
             return pathExtension;

@@ -1,6 +1,5 @@
 #include "recognition/recognizer/ogg_audio_capture.h"
 
-#include <numeric>
 
 #include "playback/ogg/ogg_page.h"
 
@@ -8,22 +7,12 @@ namespace tovalune::recognition {
 namespace {
 
 // The length of the page at the start of `bytes`; none when they do not begin with a
-// complete page header and body.
+// complete page.
 std::optional<std::size_t> leadingPageLength(CaptureByteView bytes) {
-  using namespace ogg_layout;
-  if (bytes.size() < headerSize || !startsWithCapturePattern(bytes)) {
+  if (!ogg_layout::startsWithCapturePattern(bytes)) {
     return std::nullopt;
   }
-  const std::size_t segmentCount = bytes[segmentCountOffset];
-  if (bytes.size() < headerSize + segmentCount) {
-    return std::nullopt;
-  }
-  const auto lacing = bytes.subspan(headerSize, segmentCount);
-  const std::size_t length = headerSize + segmentCount + std::accumulate(lacing.begin(), lacing.end(), std::size_t{0});
-  if (bytes.size() < length) {
-    return std::nullopt;
-  }
-  return length;
+  return ogg_layout::completePageLength(bytes);
 }
 
 }  // namespace
