@@ -18,6 +18,7 @@ public:
     void setClickHandler(ClickHandler handler) override;
     void setToolTip(const std::string& text) override { item_->setToolTip(text); }
     void setImage(const platform::StatusItemImage& image) override { item_->setImage(image); }
+    void setAppearance(platform::Appearance appearance) override { item_->setAppearance(appearance); }
     void popUpMenu(QMenu& menu) override { item_->popUpMenu(menu); }
 
     // What a left click does; nothing before the owner has set its handler.

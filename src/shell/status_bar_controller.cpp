@@ -80,6 +80,9 @@ StatusBarController::~StatusBarController() = default;
 
 void StatusBarController::configureStatusItem()
 {
+    connectionIconAnimationTask_ = std::make_unique<StatusIconPulse>(mainThread_, *statusItem_);
+    if (appearance_)
+        statusItem_->setAppearance(appearance_());
     statusItem_->setImage(platform::StatusItemImage{{}, std::string(kAppName)});
     statusItem_->setClickHandler([this](platform::StatusItemClick click) { statusItemClicked(click); });
     if (!statusItem_->isTrayAvailable()) {
@@ -185,7 +188,11 @@ void StatusBarController::handleTrackUpdate(const TrackTitleUpdate& update)
 
 void StatusBarController::handleAppearanceChange()
 {
-    mainThread_.post(this, [this] { nowPlayingPublisher_->update(); });
+    mainThread_.post(this, [this] {
+        if (appearance_)
+            statusItem_->setAppearance(appearance_());
+        nowPlayingPublisher_->update();
+    });
 }
 
 void StatusBarController::refreshStatusItem()

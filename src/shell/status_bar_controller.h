@@ -48,6 +48,7 @@
 #include "platform/desktop/url_opener.h"
 #include "shell/station_player.h"
 #include "shell/status_bar_commands.h"
+#include "shell/status_icon_pulse.h"
 #include "shell/status_menu.h"
 #include "shell/title_update_handler.h"
 #include "shell/tray_absence_notice.h"
@@ -182,6 +183,10 @@ public:
     void updateStatusIcon();
     // Shows `symbolName` for kIconFlashDuration, then the state's image again.
     void flashIcon(const std::string& symbolName, const std::string& accessibilityDescription);
+    // The resting icon, pulsing; a running pulse keeps going and only the description changes.
+    void startConnectionAnimation(const std::string& description);
+    // The resting icon at full opacity.
+    void showDefaultStatusIcon();
 
     // A modal warning alert with "OK", and "Open Settings" when `offersSettings`.
     void showAlert(const std::string& message, const std::string& title, bool offersSettings);
@@ -267,6 +272,7 @@ private:
     std::optional<platform::PersistentIdentifier> desiredPlaybackStationID_;
     ScheduledTask iconFlashTask_;
     bool isFlashing_ = false;
+    std::unique_ptr<StatusIconPulse> connectionIconAnimationTask_;
     BroadcastRecordingState observedRecordingState_;
 
     std::unique_ptr<recognition::NowPlayingPublisher> nowPlayingPublisher_;

@@ -25,27 +25,40 @@ void StatusBarController::updateStatusIcon()
     if (isFlashing_)
         return;
     if (player_.recordingState().isRecording()) {
+        connectionIconAnimationTask_->cancel();
         statusItem_->setImage(platform::StatusItemImage{"record.circle.fill", "Recording broadcast"});
         return;
     }
     switch (player_.playbackStatus().statusCase()) {
     case PlaybackStatus::Case::connecting:
-        statusItem_->setImage(platform::StatusItemImage{{}, "Connecting"});
+        startConnectionAnimation("Connecting");
         return;
     case PlaybackStatus::Case::waiting:
-        statusItem_->setImage(platform::StatusItemImage{{}, "Buffering"});
+        startConnectionAnimation("Buffering");
         return;
     case PlaybackStatus::Case::playing:
     case PlaybackStatus::Case::failed:
     case PlaybackStatus::Case::stopped:
-        statusItem_->setImage(platform::StatusItemImage{{}, std::string(kAppName)});
+        connectionIconAnimationTask_->cancel();
+        showDefaultStatusIcon();
         return;
     }
+}
+
+void StatusBarController::startConnectionAnimation(const std::string& description)
+{
+    connectionIconAnimationTask_->start(description);
+}
+
+void StatusBarController::showDefaultStatusIcon()
+{
+    statusItem_->setImage(platform::StatusItemImage{{}, std::string(kAppName)});
 }
 
 void StatusBarController::flashIcon(const std::string& symbolName, const std::string& accessibilityDescription)
 {
     iconFlashTask_.cancel();
+    connectionIconAnimationTask_->cancel();
     isFlashing_ = true;
     statusItem_->setImage(platform::StatusItemImage{symbolName, accessibilityDescription});
     iconFlashTask_ = mainThread_.postDelayed(kIconFlashDuration, [this] {

@@ -127,7 +127,7 @@ protected:
                 .nowPlayingCenter = nowPlayingCenter,
                 .artworkSources = artwork,
                 .wallClock = mainThread.manualClock(),
-                .appearance = [] { return platform::Appearance::light; },
+                .appearance = [this] { return appearance; },
                 .quitApplication = [this] { ++quitRequests; },
                 .trackNotifier = std::move(trackNotifier),
                 .notificationCenter = notificationCenter,
@@ -171,6 +171,8 @@ protected:
     RecordingAlertPresenter alerts;
     CountingBeeper beeper;
     int quitRequests = 0;
+    // The desktop's appearance as the controller reads it.
+    platform::Appearance appearance = platform::Appearance::light;
     // Handed to the controller by makeController when set; `realPlayer` in place of the fake.
     StationPlayer* realPlayer = nullptr;
     std::unique_ptr<recognition::SongChangeNotifier> trackNotifier;

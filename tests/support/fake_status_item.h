@@ -24,6 +24,7 @@ public:
     void setClickHandler(ClickHandler handler) override { clickHandler_ = std::move(handler); }
     void setToolTip(const std::string& text) override { toolTip_ = text; }
     void setImage(const platform::StatusItemImage& image) override { images_.push_back(image); }
+    void setAppearance(platform::Appearance appearance) override { appearances_.push_back(appearance); }
     void popUpMenu(QMenu& menu) override
     {
         ++popUpCount_;
@@ -43,12 +44,15 @@ public:
     const std::vector<platform::StatusItemImage>& images() const { return images_; }
     const platform::StatusItemImage& image() const { return images_.back(); }
     int popUpCount() const { return popUpCount_; }
+    // Every appearance set, in order.
+    const std::vector<platform::Appearance>& appearances() const { return appearances_; }
 
 private:
     bool trayAvailable_;
     ClickHandler clickHandler_;
     std::string toolTip_;
     std::vector<platform::StatusItemImage> images_;
+    std::vector<platform::Appearance> appearances_;
     int popUpCount_ = 0;
 };
 

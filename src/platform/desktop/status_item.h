@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/appearance/appearance.h"
+
 class QMenu;
 
 namespace tovalune::platform {
@@ -22,6 +24,8 @@ struct StatusItemImage {
     std::string symbolName{};
     // What the image means, for assistive technology.
     std::string accessibilityDescription{};
+    // 1.0 opaque; lower while the icon pulses.
+    double opacity = 1.0;
 
     friend bool operator==(const StatusItemImage&, const StatusItemImage&) = default;
 };
@@ -39,6 +43,8 @@ public:
     // Shown as plain text; line breaks are kept.
     virtual void setToolTip(const std::string& text) = 0;
     virtual void setImage(const StatusItemImage& image) = 0;
+    // Symbols are tinted for a light or a dark panel; a change draws the image again.
+    virtual void setAppearance(Appearance appearance) = 0;
     // Pops `menu` up at the item and returns at once; the menu stays open until the user
     // picks an item or closes it.
     virtual void popUpMenu(QMenu& menu) = 0;

@@ -7,38 +7,14 @@
 #include <QScreen>
 #include <QTextDocument>
 
-#include <array>
-#include <string_view>
 #include <utility>
 
 namespace tovalune::platform {
 
-namespace {
-
-struct SymbolIcon {
-    std::string_view symbolName;
-    const char* themeName;
-};
-
-// Freedesktop icon-naming names for the symbols the status item flashes.
-constexpr std::array kSymbolIcons{
-    SymbolIcon{"play.fill", "media-playback-start"},
-    SymbolIcon{"pause.fill", "media-playback-pause"},
-    SymbolIcon{"forward.fill", "media-skip-forward"},
-    SymbolIcon{"backward.fill", "media-skip-backward"},
-    SymbolIcon{"heart.fill", "emblem-favorite"},
-    SymbolIcon{"heart", "emblem-favorite"},
-    SymbolIcon{"record.circle.fill", "media-record"},
-    SymbolIcon{"checkmark.circle.fill", "emblem-ok"},
-    SymbolIcon{"exclamationmark.triangle.fill", "dialog-warning"},
-    SymbolIcon{"speaker.wave.2.fill", "audio-volume-high"},
-};
-
-} // namespace
-
 SystemTrayStatusItem::SystemTrayStatusItem(QIcon programIcon, QObject* parent)
-    : QObject(parent), programIcon_(std::move(programIcon)), tray_(new QSystemTrayIcon(programIcon_, this))
+    : QObject(parent), icons_(programIcon), tray_(new QSystemTrayIcon(programIcon, this))
 {
+    shownIconKey_ = programIcon.cacheKey();
     connect(tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { activated(reason); });
     tray_->show();
@@ -65,12 +41,25 @@ void SystemTrayStatusItem::setToolTip(const std::string& text)
 
 void SystemTrayStatusItem::setImage(const StatusItemImage& image)
 {
-    QIcon icon = programIcon_;
-    if (!image.symbolName.empty()) {
-        const QString themeName = themeIconName(image.symbolName);
-        if (!themeName.isEmpty() && QIcon::hasThemeIcon(themeName))
-            icon = QIcon::fromTheme(themeName);
-    }
+    image_ = image;
+    showIcon();
+}
+
+void SystemTrayStatusItem::setAppearance(Appearance appearance)
+{
+    if (appearance == icons_.appearance())
+        return;
+    icons_.setAppearance(appearance);
+    showIcon();
+}
+
+void SystemTrayStatusItem::showIcon()
+{
+    const QIcon icon = icons_.icon(image_);
+    // Every new icon is a repaint, and over D-Bus a signal and a fetch by the tray host.
+    if (icon.cacheKey() == shownIconKey_)
+        return;
+    shownIconKey_ = icon.cacheKey();
     tray_->setIcon(icon);
 }
 
@@ -94,15 +83,6 @@ void SystemTrayStatusItem::popUpMenu(QMenu& menu)
 QRect SystemTrayStatusItem::geometry() const
 {
     return tray_->geometry();
-}
-
-QString SystemTrayStatusItem::themeIconName(const std::string& symbolName)
-{
-    for (const SymbolIcon& entry : kSymbolIcons) {
-        if (entry.symbolName == symbolName)
-            return QString::fromLatin1(entry.themeName);
-    }
-    return {};
 }
 
 void SystemTrayStatusItem::activated(QSystemTrayIcon::ActivationReason reason)

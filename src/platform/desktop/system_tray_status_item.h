@@ -5,6 +5,7 @@
 // given to Qt, so a right click only reaches the click handler.
 
 #include "platform/desktop/status_item.h"
+#include "platform/desktop/status_item_icons.h"
 
 #include <QIcon>
 #include <QObject>
@@ -25,18 +26,22 @@ public:
     void setClickHandler(ClickHandler handler) override;
     void setToolTip(const std::string& text) override;
     void setImage(const StatusItemImage& image) override;
+    void setAppearance(Appearance appearance) override;
     void popUpMenu(QMenu& menu) override;
+
+    // What the item shows now.
+    const StatusItemImage& image() const { return image_; }
 
     // Where the tray host shows the item on the screen; empty while no host shows it.
     QRect geometry() const;
 
-    // The desktop icon-theme name standing for a symbol; empty when there is none.
-    static QString themeIconName(const std::string& symbolName);
-
 private:
     void activated(QSystemTrayIcon::ActivationReason reason);
+    void showIcon();
 
-    QIcon programIcon_;
+    StatusItemIcons icons_;
+    StatusItemImage image_;
+    qint64 shownIconKey_ = 0;
     QSystemTrayIcon* tray_ = nullptr; // child of this object
     ClickHandler clickHandler_;
 };
