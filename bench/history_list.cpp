@@ -157,6 +157,7 @@ void scrollList(benchmark::State& state) {
       state.PauseTiming();
       bench.remake();
       bench.list->show();
+      for (int i = 0; i < 5; ++i) QApplication::processEvents();
       state.ResumeTiming();
     }
     micros += scrollOnce(bench.list->view(), rows);

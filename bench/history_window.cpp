@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QEvent>
+
+#include <malloc.h>
 #include <QTreeView>
 
 #include <chrono>
@@ -115,7 +117,11 @@ long residentKilobytes() {
   return 0;
 }
 
-void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// Freed memory goes back to the system first, so that the peak shows what one load takes.
+void resetPeakResident() {
+  ::malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 // The summary as loaded before values could be fetched alone: whole entries.
 PlaybackHistoryView::HistorySummary summaryFromEntries(ModelContainer& container) {

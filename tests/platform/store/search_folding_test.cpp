@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <string>
 #include <vector>
 
@@ -12,20 +14,7 @@ namespace {
 
 constexpr text::FoldOptions kSearch{.caseInsensitive = true, .diacriticInsensitive = true, .widthInsensitive = true};
 
-std::string utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
+std::string utf8(char32_t c) { return QString::fromUcs4(&c, 1).toStdString(); }
 
 // The quick forms must be exactly ICU's, whatever the text: the store and memory agree.
 TEST(SearchFolding, EqualsTheIcuFormOfWholeTexts) {
