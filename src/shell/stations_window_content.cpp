@@ -6,11 +6,14 @@
 
 #include <stdexcept>
 
+#include "concurrency/qt_main_thread.h"
 #include "directory/directory_identity.h"
+#include "directory/radio_browser_client.h"
 #include "library/cloud_sync_status.h"
 #include "library/radio_station.h"
 #include "platform/desktop/message_box_window_alert_presenter.h"
 #include "shell/window_contents.h"
+#include "stations/directory_search_service.h"
 #include "stations/radio_stations_view.h"
 
 namespace tovalune {
@@ -53,6 +56,8 @@ std::unique_ptr<QWidget> makeStationsContent(const StationsWindowContext& contex
             .cloudSyncState = currentCloudSyncState,
             .openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); },
             .directoryWebsite = directoryWebsiteURL(),
+            .directory = std::make_shared<stations::ClientDirectorySearch>(RadioBrowserClient::shared()),
+            .mainThread = std::make_shared<QtMainThread>(),
         },
         std::move(actions));
     return view;

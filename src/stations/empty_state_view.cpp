@@ -60,4 +60,10 @@ void EmptyStateView::setDescription(const QString& description)
 
 QString EmptyStateView::title() const { return title_->text(); }
 
+void EmptyStateView::addDetail(QWidget* widget)
+{
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    column->insertWidget(column->indexOf(description_) + 1, widget);
+}
+
 }  // namespace tovalune::stations

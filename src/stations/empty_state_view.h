@@ -22,6 +22,8 @@ public:
     void setTitle(const QString& title);
     void setDescription(const QString& description);
     QString title() const;
+    // Adds a widget under the description (a second description line, for one).
+    void addDetail(QWidget* widget);
     // None when the state has no action.
     QPushButton* actionButton() const { return action_; }
 

@@ -28,6 +28,7 @@
 #include "library/radio_station.h"
 #include "stations/empty_state_view.h"
 #include "stations/station_detail_pane.h"
+#include "stations/station_directory_browser_view.h"
 #include "stations/station_editor_sheet.h"
 #include "stations/station_list_model.h"
 #include "stations/station_player_state.h"
@@ -144,7 +145,25 @@ RadioStationsView::RadioStationsView(RadioStationsServices services, RadioStatio
     listPage_ = buildListPage();
     rowDelegate_ = new StationRowDelegate(*listModel_, rowActions, *list_);
     list_->setItemDelegate(rowDelegate_);
-    browserPage_ = new EmptyStateView("magnifyingglass", tr("Find Stations"));
+    if (services_.directory && services_.mainThread) {
+        browser_ = new StationDirectoryBrowserView(
+            DirectoryBrowserServices{*services_.directory, *services_.mainThread, services_.player,
+                                     services_.directoryWebsite, services_.openURL},
+            DirectoryRowActions{
+                .preview = [this](const RadioBrowserStation& record) {
+                    if (actions_.preview)
+                        actions_.preview(record);
+                },
+                .stopPreview = [this] {
+                    if (actions_.stopPreview)
+                        actions_.stopPreview();
+                },
+                .add = [this](const RadioBrowserStation& record) { addDirectoryStation(record); },
+            });
+        browserPage_ = browser_;
+    } else {
+        browserPage_ = new EmptyStateView("magnifyingglass", tr("Find Stations"));
+    }
     pane_ = new StationDetailPane(rowActions, services_.directoryWebsite, services_.openURL);
     notFound_ = new EmptyStateView("dot.radiowaves.left.and.right", tr("Station Not Found"));
     detail_->addWidget(listPage_);
@@ -287,6 +306,7 @@ void RadioStationsView::setBrowser(QWidget* browser)
     detail_->removeWidget(browserPage_);
     browserPage_->deleteLater();
     browserPage_ = browser;
+    browser_ = qobject_cast<StationDirectoryBrowserView*>(browser);
     detail_->insertWidget(index, browserPage_);
     showSelection();
 }
@@ -337,6 +357,8 @@ void RadioStationsView::refresh()
 {
     stations_ = operations_.stations();
     sidebarModel_->setStations(stations_);
+    if (browser_ != nullptr)
+        browser_->setConfiguredStations(stations_);
     updateListPage();
     showSelection();
     updatePendingDeletion();

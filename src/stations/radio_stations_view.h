@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "concurrency/clock.h"
+#include "concurrency/main_thread.h"
 #include "library/cloud_sync_progress.h"
 #include "net/url.h"
 #include "platform/desktop/window_alert_presenter.h"
@@ -40,7 +41,9 @@ struct RadioBrowserStation;
 
 namespace tovalune::stations {
 
+class DirectorySearchService;
 class StationDetailPane;
+class StationDirectoryBrowserView;
 class StationListModel;
 class StationPlayerState;
 class StationRowDelegate;
@@ -68,6 +71,9 @@ struct RadioStationsServices {
     std::function<void(const std::string& url)> openURL;
     net::Url directoryWebsite;
     const WallClock& clock = WallClock::system();
+    // Find Stations searches through these; without them it shows a placeholder.
+    std::shared_ptr<DirectorySearchService> directory = nullptr;
+    std::shared_ptr<MainThread> mainThread = nullptr;
 };
 
 class RadioStationsView final : public QWidget {
@@ -108,6 +114,8 @@ public:
     StationsSidebarModel& sidebarModel() const { return *sidebarModel_; }
     StationRowDelegate& rowDelegate() const { return *rowDelegate_; }
     StationDetailPane& detailPane() const { return *pane_; }
+    // None without a directory service.
+    StationDirectoryBrowserView* browser() const { return browser_; }
     QToolButton& addButton() const { return *addButton_; }
 
     // ---- Operations ----
@@ -164,6 +172,7 @@ private:
     QWidget* noStations_ = nullptr;
     QWidget* noResults_ = nullptr;
     QWidget* browserPage_ = nullptr;
+    StationDirectoryBrowserView* browser_ = nullptr;
     StationDetailPane* pane_ = nullptr;
     QWidget* notFound_ = nullptr;
     StationListModel* listModel_ = nullptr;

@@ -10,9 +10,7 @@
 #include <QToolTip>
 
 #include "library/radio_station.h"
-#include "recognition/artwork/station_logo_loader.h"
-#include "recognition/artwork/station_logo_painting.h"
-#include "recognition/artwork/station_logo_view.h"
+#include "stations/logo_tile_painting.h"
 #include "stations/station_row_content.h"
 #include "stations/station_row_menus.h"
 #include "stations/station_symbols.h"
@@ -177,28 +175,10 @@ void StationRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 void StationRowDelegate::paintLogo(QPainter& painter, const QRect& square, const RadioStation& station,
                                    const QModelIndex& index, const QStyleOptionViewItem& option) const
 {
-    auto& loader = recognition::StationLogoLoader::shared();
-    const double scale = painter.device()->devicePixelRatioF();
-    const int pixelSize = recognition::StationLogoView::thumbnailPixelSize(StationRowLayout::kLogoSize, scale);
-    std::optional<QImage> image;
-    if (const auto url = station.faviconURL()) {
-        image = loader.cachedThumbnail(*url, pixelSize);
-        if (!image) {
-            // Only painted rows load; the row repaints when its logo arrives.
-            QPersistentModelIndex row(index);
-            QAbstractItemView* view = &view_;
-            loader.thumbnail(*url, pixelSize, view, [view, row](std::optional<QImage> loaded) {
-                if (loaded && row.isValid())
-                    view->update(row);
-            });
-        }
-    }
-    recognition::paintStationLogo(
-        painter, QRectF(square),
-        recognition::StationLogoDrawing{image, station.name(), StationRowLayout::kLogoSize,
-                                        StationRowLayout::kCornerRadius,
-                                        recognition::colorSchemeOfWindow(option.palette.color(QPalette::Window)),
-                                        option.palette.color(QPalette::Text), scale});
+    paintLogoTile(painter, square,
+                  LogoTile{station.faviconURL(), station.name(), StationRowLayout::kLogoSize,
+                           StationRowLayout::kCornerRadius},
+                  index, option, view_);
 }
 
 bool StationRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,

@@ -3,20 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QDBusConnection>
-
-#include <unistd.h>
-
-#include "concurrency/manual_main_thread.h"
-#include "platform/desktop/freedesktop_notification_actions.h"
-#include "platform/desktop/freedesktop_notification_center.h"
 #include "platform/settings/user_defaults.h"
-#include "recognition/notifications/track_notifier.h"
 #include "recording/broadcast_recorder.h"
-#include "shell/app_delegate.h"
+#include "notification_bus.h"
 #include "shell/notification_action_route.h"
-#include "support/fake_notification_server.h"
-#include "support/qt_widgets_application.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 
@@ -28,19 +18,10 @@ TEST(RecordingNotifications, ClickingASavedRecordingRevealsItsFile)
     QtWidgetsApplication::start();
     if (!QDBusConnection::sessionBus().isConnected())
         GTEST_SKIP() << "no session bus";
-    const QString serviceName = QStringLiteral("io.quorvane.Sorrelkin.test.RecordingNotifications.p%1").arg(::getpid());
     {
-        FakeNotificationServer server(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "server"), serviceName);
-        ASSERT_TRUE(server.isRegistered());
-        ManualMainThread mainThread;
-        AppDelegate delegate(mainThread);
-        platform::PostedNotifications posted;
-        platform::FreedesktopNotificationActions actions(
-            QDBusConnection::sessionBus(), posted,
-            [&](platform::NotificationResponse response) { delegate.handleNotificationResponse(std::move(response)); },
-            serviceName);
-        platform::FreedesktopNotificationCenter center(QDBusConnection::sessionBus(), posted, serviceName);
-        recognition::TrackNotifier::registerCategories(center);
+        NotificationBus bus(NotificationBus::uniqueServiceName("RecordingNotifications"));
+        ASSERT_TRUE(bus.server.isRegistered());
+        auto& [server, mainThread, delegate, posted, actions, center] = bus;
         auto defaults = platform::UserDefaults::inMemory(mainThread);
         defaults->set(RecordingNotifier::kSettingKey, true);
         TempDir folder("tovalune-recordings");
@@ -86,7 +67,7 @@ TEST(RecordingNotifications, ClickingASavedRecordingRevealsItsFile)
         EXPECT_EQ(route.kind, NotificationRoute::Kind::revealRecording);
         EXPECT_EQ(route.recordingFilename, name);
     }
-    QDBusConnection::disconnectFromBus(QStringLiteral("server"));
+    QDBusConnection::disconnectFromBus(QLatin1String(kNotificationServerConnection));
 }
 
 }  // namespace

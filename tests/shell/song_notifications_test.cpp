@@ -17,6 +17,7 @@
 #include "platform/desktop/freedesktop_notification_center.h"
 #include "platform/settings/user_defaults.h"
 #include "recognition/notifications/track_notifier.h"
+#include "notification_bus.h"
 #include "shell/app_delegate.h"
 #include "status_bar_fixture.h"
 #include "support/fake_notification_center.h"
@@ -31,19 +32,10 @@ TEST(SongNotificationButtons, AButtonOnAPostedSongReachesTheRoutingWithItsEntry)
     QtWidgetsApplication::start();
     if (!QDBusConnection::sessionBus().isConnected())
         GTEST_SKIP() << "no session bus";
-    const QString serviceName = QStringLiteral("io.quorvane.Sorrelkin.test.Notifications.p%1").arg(::getpid());
     {
-        FakeNotificationServer server(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "server"), serviceName);
-        ASSERT_TRUE(server.isRegistered());
-        ManualMainThread mainThread;
-        AppDelegate delegate(mainThread);
-        platform::PostedNotifications posted;
-        platform::FreedesktopNotificationActions actions(
-            QDBusConnection::sessionBus(), posted,
-            [&](platform::NotificationResponse response) { delegate.handleNotificationResponse(std::move(response)); },
-            serviceName);
-        platform::FreedesktopNotificationCenter center(QDBusConnection::sessionBus(), posted, serviceName);
-        recognition::TrackNotifier::registerCategories(center);
+        NotificationBus bus(NotificationBus::uniqueServiceName("Notifications"));
+        ASSERT_TRUE(bus.server.isRegistered());
+        auto& [server, mainThread, delegate, posted, actions, center] = bus;
         auto defaults = platform::UserDefaults::inMemory(mainThread);
         defaults->set(recognition::TrackNotifier::kSettingKey, true);
         recognition::TrackNotifier notifier({.center = center, .mainThread = mainThread, .defaults = defaults});
@@ -69,7 +61,7 @@ TEST(SongNotificationButtons, AButtonOnAPostedSongReachesTheRoutingWithItsEntry)
         EXPECT_EQ(delegate.pendingNotificationAction()->identifier, recognition::TrackNotifier::kFavoriteAction);
         EXPECT_EQ(delegate.pendingNotificationAction()->trackIdentifier, "entry-42");
     }
-    QDBusConnection::disconnectFromBus(QStringLiteral("server"));
+    QDBusConnection::disconnectFromBus(QLatin1String(kNotificationServerConnection));
 }
 
 class TrayAbsence : public StatusBarFixture {

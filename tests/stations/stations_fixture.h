@@ -133,4 +133,15 @@ inline void pressKey(QWidget& widget, int key, Qt::KeyboardModifiers modifiers =
     QApplication::sendEvent(&widget, &release);
 }
 
+// Types `text` into `widget` one character at a time, as the keyboard does.
+inline void typeText(QWidget& widget, const QString& text)
+{
+    for (const QChar character : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(&widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(&widget, &release);
+    }
+}
+
 }  // namespace tovalune::test
