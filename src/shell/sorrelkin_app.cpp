@@ -211,6 +211,7 @@ void SorrelkinApp::applicationWillFinishLaunching()
     notificationCenter_ =
         std::make_unique<platform::FreedesktopNotificationCenter>(QDBusConnection::sessionBus(), postedNotifications_);
     recognition::TrackNotifier::registerCategories(*notificationCenter_);
+    radioPlayer_->broadcastRecorder().setNotificationCenter(notificationCenter_.get());
 }
 
 std::unique_ptr<StatusBarController>
@@ -255,6 +256,13 @@ SorrelkinApp::makeStatusBarController(std::shared_ptr<OnboardingState> onboardin
                               : std::function<void()>(),
     });
     services.notificationCenter = notificationCenter_.get();
+    services.recordingsFolder = [this] {
+        auto opened = radioPlayer_->broadcastRecorder().destinationStore().makeAccess(false);
+        if (const auto* error = std::get_if<RecordingDestinationError>(&opened))
+            return RecordingsFolder{std::nullopt, error->description};
+        const auto& access = std::get<std::unique_ptr<RecordingDestinationAccess>>(opened);
+        return RecordingsFolder{access->url(), {}};
+    };
     services.pathMonitor = std::make_unique<platform::NetworkInformationPathMonitor>();
     services.sleepWatcher = std::make_unique<platform::LogindSleepWatcher>();
     auto controller = std::make_unique<StatusBarController>(modelContainer_, *player_, std::move(onboardingState),
