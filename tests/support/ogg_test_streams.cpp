@@ -1,4 +1,4 @@
-#include "ogg_test_streams.h"
+#include "support/ogg_test_streams.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +105,28 @@ OggBytes SyntheticOggStream::splitAudioPages(std::uint64_t granule) {
     const OggBytes end =
         oggPageBytes(ogg_layout::continuedPacketFlag, granule, serial_, sequence_++, OggBytes{10}, tail);
     return concat({start, end});
+}
+
+OggBytes OpusTestStream::headerPages() {
+    const OggBytes head = oggPageWithPackets(ogg_layout::firstPageFlag, 0, serial_, sequence_++, {opusHead(312)});
+    return concat({head, oggPageWithPackets(0, 0, serial_, sequence_++, {opusTags()})});
+}
+
+OggBytes OpusTestStream::audioPage(std::size_t packetSize) {
+    constexpr std::uint64_t frameSamples = 960;  // 20 ms at 48 kHz
+    granule_ += frameSamples;
+    OggBytes packet(packetSize, 0);
+    packet[0] = 0xFC;  // a plausible Opus TOC byte; nothing here decodes audio
+    return oggPageWithPackets(0, granule_, serial_, sequence_++, {packet});
+}
+
+OggBytes OpusTestStream::audioPages(int count, std::size_t packetSize) {
+    OggBytes bytes;
+    for (int index = 0; index < count; ++index) {
+        const OggBytes next = audioPage(packetSize);
+        bytes.insert(bytes.end(), next.begin(), next.end());
+    }
+    return bytes;
 }
 
 OggBytes concat(std::initializer_list<std::span<const std::uint8_t>> parts) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Hand-made Ogg pages and codec headers for the Ogg tests.
+// Hand-made Ogg pages and codec headers: real page layout and checksums, tiny packets.
 
 #include <cstdint>
 #include <initializer_list>
@@ -46,6 +46,24 @@ private:
     std::uint32_t serial_;
     std::uint32_t sequence_ = 0;
     std::vector<OggBytes> headers_;
+};
+
+// A synthetic Ogg Opus stream that advances 20 ms per audio page.
+class OpusTestStream {
+public:
+    explicit OpusTestStream(std::uint32_t serial) : serial_(serial) {}
+
+    // The beginning-of-stream page with OpusHead, then the OpusTags page.
+    OggBytes headerPages();
+    // One page holding one audio packet of the given size.
+    OggBytes audioPage(std::size_t packetSize = 100);
+    // `count` audio pages.
+    OggBytes audioPages(int count, std::size_t packetSize = 100);
+
+private:
+    std::uint32_t serial_;
+    std::uint32_t sequence_ = 0;
+    std::uint64_t granule_ = 0;
 };
 
 OggBytes concat(std::initializer_list<std::span<const std::uint8_t>> parts);

@@ -1,4 +1,4 @@
-#include "platform/mpris/mpris_test_fixture.h"
+#include "support/mpris_test_fixture.h"
 
 #include <QDBusError>
 #include <QDBusObjectPath>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ogg_test_streams.h"
+#include "support/ogg_test_streams.h"
 #include "playback/ogg/ogg_broadcast_remuxer.h"
 
 namespace tovalune {

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "gst_ogg_media.h"
-#include "ogg_test_streams.h"
+#include "support/ogg_test_streams.h"
 #include "playback/ogg/ogg_page_parser.h"
 
 namespace tovalune {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "ogg_test_streams.h"
+#include "support/ogg_test_streams.h"
 #include "playback/ogg/ogg_content_type.h"
 #include "playback/ogg/ogg_crc.h"
 #include "playback/ogg/ogg_page.h"

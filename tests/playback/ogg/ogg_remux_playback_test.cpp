@@ -7,7 +7,7 @@
 #include <random>
 
 #include "gst_ogg_media.h"
-#include "ogg_test_streams.h"
+#include "support/ogg_test_streams.h"
 #include "playback/ogg/ogg_broadcast_remuxer.h"
 #include "playback/ogg/ogg_page_parser.h"
 #include "playback/ogg/recorded_ogg_file.h"

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "ogg_test_streams.h"
+#include "support/ogg_test_streams.h"
 #include "playback/ogg/recorded_ogg_file.h"
 #include "support/temp_dir.h"
 

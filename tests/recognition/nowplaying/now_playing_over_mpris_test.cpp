@@ -3,13 +3,9 @@
 
 #include "concurrency/clock.h"
 #include "concurrency/qt_main_thread.h"
-#include "platform/mpris/mpris_names.h"
-#include "platform/mpris/mpris_now_playing_center.h"
 #include "recognition/nowplaying/now_playing_publisher.h"
 #include "recognition/nowplaying/scripted_artwork_sources.h"
-#include "support/dbus_test_client.h"
-#include "support/qt_gui_application.h"
-#include "support/temp_dir.h"
+#include "support/mpris_test_fixture.h"
 #include "support/wait_until.h"
 
 #include <QDBusConnection>
@@ -29,55 +25,30 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class NowPlayingOverMpris : public ::testing::Test {
+class NowPlayingOverMpris : public MprisTestFixture {
 protected:
-    static void SetUpTestSuite() { QtGuiApplication::start(); }
-    static void TearDownTestSuite() { QtGuiApplication::stop(); }
-
     void SetUp() override
     {
-        platform::MprisNowPlayingCenter::Options options;
-        options.artworkParent = artworkParent.path();
-        center = std::make_unique<platform::MprisNowPlayingCenter>(QDBusConnection::sessionBus(), options, clock);
-        service = center->busName();
-        ASSERT_FALSE(service.isEmpty());
+        MprisTestFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         mainThread = std::make_unique<QtMainThread>();
         publisher = std::make_unique<recognition::NowPlayingPublisher>(
             [this] { return player; }, "Tovalune",
             recognition::NowPlayingPublisher::Services{*center, sources, *mainThread, clock});
     }
 
-    QVariant property(const char* name)
-    {
-        return client.property(service, QString::fromLatin1(platform::kMprisObjectPath),
-                               QString::fromLatin1(platform::kMprisPlayerInterface), QString::fromLatin1(name));
-    }
-    QDBusMessage call(const char* method)
-    {
-        return client.call(service, QString::fromLatin1(platform::kMprisObjectPath),
-                           QString::fromLatin1(platform::kMprisPlayerInterface), QString::fromLatin1(method));
-    }
-    std::unique_ptr<DBusSignalRecorder> recordPropertiesChanged()
-    {
-        return std::make_unique<DBusSignalRecorder>(client.connection(), service,
-                                                    QString::fromLatin1(platform::kMprisObjectPath),
-                                                    QString::fromLatin1(platform::kPropertiesInterface),
-                                                    QStringLiteral("PropertiesChanged"));
-    }
+    QVariant property(const char* name) { return playerProperty(name); }
+    QDBusMessage call(const char* method) { return callPlayer(method); }
     static QVariantMap changedValues(const QDBusMessage& signal)
     {
         return plainDBusValue(signal.arguments().value(1)).toMap();
     }
 
-    ManualClock clock;
-    TempDir artworkParent{"tovalune-now-playing"};
-    DBusTestClient client;
     ScriptedArtworkSources sources;
     recognition::NowPlayingInput player;
-    std::unique_ptr<platform::MprisNowPlayingCenter> center;
     std::unique_ptr<QtMainThread> mainThread;
     std::unique_ptr<recognition::NowPlayingPublisher> publisher;
-    QString service;
 };
 
 TEST_F(NowPlayingOverMpris, TheDesktopSeesTheStatusTable)

@@ -4,18 +4,18 @@
 
 #include <set>
 
-#include "recognition/recognizer/ogg_test_pages.h"
+#include "support/ogg_test_streams.h"
 #include "recognition/recognizer/recognizer_capture_state.h"
 
 namespace tovalune::recognition {
 namespace {
 
 using test::OpusTestStream;
-using test::pagesOf;
+using test::parsePages;
 
 // A batch is a self-contained file: one serial, BOS first, EOS last, sequence from 0.
 void expectSelfContainedOggFile(const CaptureBytes& batch, std::size_t audioPages) {
-  const std::vector<OggPage> pages = pagesOf(batch);
+  const std::vector<OggPage> pages = parsePages(batch);
   ASSERT_EQ(pages.size(), 2 + audioPages);
   EXPECT_TRUE(pages.front().isFirstPage());
   EXPECT_TRUE(pages.back().isLastPage());
@@ -122,10 +122,10 @@ TEST(OggAudioCapture, BatchCapAppendsWholePagesOnly) {
   // A smaller page that would fit is not appended behind the gap.
   EXPECT_FALSE(capture.ingest(stream.audioPages(2, 10), 1, true, limit));
   EXPECT_EQ(capture.batch().size(), headerBytes + 2 * pageSize);
-  EXPECT_NO_FATAL_FAILURE(test::pagesOf(capture.batch()));
+  EXPECT_NO_FATAL_FAILURE(test::parsePages(capture.batch()));
   // The taken batch is still a valid file.
   const CaptureBytes batch = capture.takeBatch();
-  const std::vector<OggPage> pages = pagesOf(batch);
+  const std::vector<OggPage> pages = parsePages(batch);
   ASSERT_FALSE(pages.empty());
   EXPECT_TRUE(pages.back().isLastPage());
   EXPECT_TRUE(capture.isBatchOpen());

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "recognition/recognizer/ogg_test_pages.h"
+#include "support/ogg_test_streams.h"
 #include "recognition/recognizer/recognizer_test_support.h"
 #include "support/wait_until.h"
 
