@@ -53,6 +53,7 @@
 #include "shell/program_icon.h"
 #include "shell/radio_station_player.h"
 #include "shell/shared_status_item.h"
+#include "shell/station_chooser_window_content.h"
 #include "shell/status_bar_controller.h"
 #include "shell/unopenable_store_alert.h"
 
@@ -265,6 +266,7 @@ SorrelkinApp::makeStatusBarController(std::shared_ptr<OnboardingState> onboardin
     };
     services.pathMonitor = std::make_unique<platform::NetworkInformationPathMonitor>();
     services.sleepWatcher = std::make_unique<platform::LogindSleepWatcher>();
+    services.windowContents.stationChooser = makeStationChooserContent;
     auto controller = std::make_unique<StatusBarController>(modelContainer_, *player_, std::move(onboardingState),
                                                             std::move(services));
     QObject::connect(appearance_.get(), &platform::PortalAppearance::appearanceChanged, controller.get(),
