@@ -9,8 +9,8 @@
 namespace tovalune::platform {
 namespace {
 
-constexpr text::FoldOptions kSearchOptions{.caseInsensitive = true, .diacriticInsensitive = true,
-                                           .widthInsensitive = true};
+const text::FoldOptions kSearchOptions{.caseInsensitive = true, .diacriticInsensitive = true,
+                                       .widthInsensitive = true};
 // Below the combining marks, and in General Punctuation (dashes, quotes), no character
 // composes with its neighbours once marks are dropped, and case folding is
 // context-free, so there a text folds character by character.
