@@ -29,7 +29,9 @@
 namespace tovalune::test {
 
 struct TrayProgram {
-    TrayProgram() : container(ModelContainer::open(ModelConfiguration::inMemory()).value())
+    // `appearance`: the desktop's, as the controller reads it.
+    explicit TrayProgram(platform::Appearance appearance = platform::Appearance::light)
+        : container(ModelContainer::open(ModelConfiguration::inMemory()).value())
     {
         std::int64_t order = 0;
         for (const auto& [stationName, url] : std::vector<std::pair<std::string, std::string>>{
@@ -57,7 +59,7 @@ struct TrayProgram {
                                           .nowPlayingCenter = center,
                                           .artworkSources = artwork,
                                           .wallClock = WallClock::system(),
-                                          .appearance = [] { return platform::Appearance::light; },
+                                          .appearance = [appearance] { return appearance; },
                                           .quitApplication = [this] { ++quitRequests; }});
     }
 
