@@ -340,6 +340,11 @@ bool StationChooserView::eventFilter(QObject* watched, QEvent* event)
                 delegate_->toggleSelection(*row);
             return true;
         }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (add_->isEnabled())
+                add_->click();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
