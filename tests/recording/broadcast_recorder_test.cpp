@@ -114,6 +114,18 @@ TEST_F(RecorderTest, ASavedRecordingIsAnnounced)
     EXPECT_NE(center.requests[1].identifier, request.identifier);
 }
 
+TEST_F(RecorderTest, WithNotificationsOffASavedRecordingIsQuiet)
+{
+    defaults->remove(RecordingNotifier::kSettingKey);
+    playStream(1);
+    ASSERT_TRUE(recorder->start("Jazz", std::chrono::system_clock::now()));
+    feed(5000);
+    ASSERT_TRUE(recorder->stop());
+    mainThread.runPending();
+    EXPECT_TRUE(center.requests.empty());
+    EXPECT_TRUE(fallbacks.empty());
+}
+
 TEST_F(RecorderTest, ARefusedStartIsShownOnce)
 {
     const auto now = std::chrono::system_clock::now();
