@@ -2,7 +2,6 @@
 
 #include "library/log/app_log.h"
 #include "recognition/artwork/image_cache_folder.h"
-#include "recognition/artwork/thumbnail_decoder.h"
 #include "text/ascii_case.h"
 
 #include <QCoreApplication>
@@ -66,35 +65,39 @@ TrackArtworkLoader& TrackArtworkLoader::shared() {
 
 TrackArtworkLoader::TrackArtworkLoader(ImageLoaderOptions options, QObject* parent)
     : QObject(parent),
-      clock_(options.clock.get()),
       session_(ImageDownloadSession::Configuration{
           .diskCacheFolder = std::move(options.diskCacheFolder),
           .diskCacheBytes = kDiskCacheBytes,
           .timeouts = options.timeouts,
       }),
-      decoder_("io.quorvane.Sorrelkin.TrackArtworkLoader", *this) {}
+      core_(*this, options.clock.get(), kArtworkCacheLimits, kThumbnailCacheLimits,
+            "io.quorvane.Sorrelkin.TrackArtworkLoader",
+            Core::Rules{
+                .download = [this](const net::Url& url, Core::Done done) { download(url, std::move(done)); },
+                .bytes = [](const DownloadedTrackArtwork& artwork) -> const QByteArray& { return artwork.data; },
+            }) {}
 
 TrackArtworkLoader::~TrackArtworkLoader() = default;
 
 void TrackArtworkLoader::artwork(const net::Url& url, ArtworkHandler done) {
-    lookUp(url, Handler(std::move(done)));
+    core_.lookUp(url, Core::Handler(std::move(done)));
 }
 
 void TrackArtworkLoader::artwork(const net::Url& url, const QObject* receiver, ArtworkHandler done) {
-    lookUp(url, Handler(receiver, std::move(done)));
+    core_.lookUp(url, Core::Handler(receiver, std::move(done)));
 }
 
 void TrackArtworkLoader::thumbnail(const net::Url& url, int pixelSize, ThumbnailHandler done) {
-    makeThumbnail(url, pixelSize, ThumbnailResultHandler(std::move(done)));
+    core_.makeThumbnail(url, pixelSize, Core::ThumbnailResultHandler(std::move(done)));
 }
 
 void TrackArtworkLoader::thumbnail(const net::Url& url, int pixelSize, const QObject* receiver,
                                    ThumbnailHandler done) {
-    makeThumbnail(url, pixelSize, ThumbnailResultHandler(receiver, std::move(done)));
+    core_.makeThumbnail(url, pixelSize, Core::ThumbnailResultHandler(receiver, std::move(done)));
 }
 
 std::optional<QImage> TrackArtworkLoader::cachedThumbnail(const net::Url& url, int pixelSize) const {
-    return thumbnails_.image(thumbnailKey(pixelSize, url));
+    return core_.cachedThumbnail(url, pixelSize);
 }
 
 std::optional<std::string> TrackArtworkLoader::fileExtension(const std::optional<std::string>& mimeType,
@@ -124,48 +127,7 @@ std::optional<std::filesystem::path> TrackArtworkLoader::defaultDiskCacheFolder(
     return imageCacheFolder(kDiskCacheName);
 }
 
-void TrackArtworkLoader::lookUp(const net::Url& url, Handler handler) {
-    std::string address = url.toString();
-    if (auto cached = cache_.value(address)) {
-        deliverLater(std::move(handler), std::move(cached));
-        return;
-    }
-
-    const std::chrono::nanoseconds now = clock_.now();
-    failedURLs_.forgetExpired(now);
-    if (failedURLs_.contains(address)) {
-        deliverLater<std::optional<DownloadedTrackArtwork>>(std::move(handler), std::nullopt);
-        return;
-    }
-
-    auto [waiting, isNew] = inFlight_.try_emplace(address);
-    waiting->second.push_back(std::move(handler));
-    if (!isNew) {
-        return;
-    }
-    download(url, [this, address = std::move(address), now](std::optional<DownloadedTrackArtwork> artwork) {
-        finish(address, now, artwork);
-    });
-}
-
-void TrackArtworkLoader::finish(const std::string& address, std::chrono::nanoseconds lookupStart,
-                                const std::optional<DownloadedTrackArtwork>& artwork) {
-    auto waiting = inFlight_.extract(address);
-    if (artwork) {
-        cache_.insert(address, *artwork, artwork->data.size());
-    } else {
-        failedURLs_.remember(address, lookupStart);
-    }
-    if (waiting.empty()) {
-        return;
-    }
-    for (const Handler& handler : waiting.mapped()) {
-        handler(artwork);
-    }
-}
-
-void TrackArtworkLoader::download(const net::Url& url,
-                                  std::function<void(std::optional<DownloadedTrackArtwork>)> done) {
+void TrackArtworkLoader::download(const net::Url& url, Core::Done done) {
     if (!isHttpScheme(url)) {
         logDebug([&url] { return "ignored non-HTTP artwork URL " + url.toStringWithoutUserInfo(); });
         QMetaObject::invokeMethod(this, [done = std::move(done)] { done(std::nullopt); }, Qt::QueuedConnection);
@@ -202,37 +164,6 @@ std::optional<DownloadedTrackArtwork> TrackArtworkLoader::accept(const net::Url&
                url.toStringWithoutUserInfo();
     });
     return DownloadedTrackArtwork{result.body, std::move(*extension)};
-}
-
-void TrackArtworkLoader::makeThumbnail(const net::Url& url, int pixelSize, ThumbnailResultHandler handler) {
-    std::string key = thumbnailKey(pixelSize, url);
-    if (auto cached = thumbnails_.image(key)) {
-        deliverLater(std::move(handler), std::move(cached));
-        return;
-    }
-    lookUp(url, Handler([this, key = std::move(key), pixelSize,
-                         handler = std::move(handler)](std::optional<DownloadedTrackArtwork> artwork) {
-        if (!artwork) {
-            handler(std::nullopt);
-            return;
-        }
-        decoder_.run<std::optional<QImage>>(
-            [data = artwork->data, pixelSize] { return downsampledImage(data, pixelSize); },
-            [this, key, pixelSize, handler](std::optional<QImage> image) {
-                // A picture that does not decode is not remembered: the bytes stay cached.
-                if (image) {
-                    thumbnails_.insert(key, *image, pixelSize);
-                }
-                handler(std::move(image));
-            });
-    }));
-}
-
-template <class Result>
-void TrackArtworkLoader::deliverLater(LoaderResultHandler<Result> handler, Result result) {
-    QMetaObject::invokeMethod(
-        this, [handler = std::move(handler), result = std::move(result)] { handler(result); },
-        Qt::QueuedConnection);
 }
 
 } // namespace tovalune::recognition

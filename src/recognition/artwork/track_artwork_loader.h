@@ -11,11 +11,9 @@
 
 #include "net/url.h"
 #include "recognition/artwork/cost_limited_cache.h"
-#include "recognition/artwork/decode_worker.h"
-#include "recognition/artwork/download_failure_memory.h"
 #include "recognition/artwork/image_download_session.h"
+#include "recognition/artwork/image_loader_core.h"
 #include "recognition/artwork/image_loader_options.h"
-#include "recognition/artwork/loader_result_handler.h"
 #include "recognition/artwork/thumbnail_cache.h"
 
 #include <QByteArray>
@@ -28,8 +26,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
 namespace tovalune::recognition {
 
@@ -92,26 +88,13 @@ public:
     static std::optional<std::filesystem::path> defaultDiskCacheFolder();
 
 private:
-    using Handler = LoaderResultHandler<std::optional<DownloadedTrackArtwork>>;
-    using ThumbnailResultHandler = LoaderResultHandler<std::optional<QImage>>;
+    using Core = ImageLoaderCore<DownloadedTrackArtwork>;
 
-    void lookUp(const net::Url& url, Handler handler);
-    void makeThumbnail(const net::Url& url, int pixelSize, ThumbnailResultHandler handler);
-    void download(const net::Url& url, std::function<void(std::optional<DownloadedTrackArtwork>)> done);
+    void download(const net::Url& url, Core::Done done);
     std::optional<DownloadedTrackArtwork> accept(const net::Url& url, const DownloadResult& result);
-    void finish(const std::string& address, std::chrono::nanoseconds lookupStart,
-                const std::optional<DownloadedTrackArtwork>& artwork);
-    template <class Result>
-    void deliverLater(LoaderResultHandler<Result> handler, Result result);
 
-    const MonotonicClock& clock_;
     ImageDownloadSession session_;
-    CostLimitedCache<DownloadedTrackArtwork> cache_{kArtworkCacheLimits};
-    ThumbnailCache thumbnails_{kThumbnailCacheLimits};
-    DownloadFailureMemory failedURLs_;
-    // Everyone waiting for an address being downloaded, by the URL's absolute text.
-    std::unordered_map<std::string, std::vector<Handler>> inFlight_;
-    DecodeWorker decoder_; // last: see DecodeWorker
+    Core core_; // last: its decode worker must finish while the loader is whole
 };
 
 } // namespace tovalune::recognition
