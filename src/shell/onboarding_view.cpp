@@ -25,6 +25,7 @@ constexpr int kPictureCornerRadius = 10;
 constexpr int kSymbolCircle = 96;
 constexpr int kSymbolSize = 44;
 constexpr int kBodyMaximumWidth = 440;
+constexpr int kPageSidePadding = 40;
 constexpr int kDotSize = 7;
 constexpr int kDotSpacing = 7;
 constexpr qreal kOtherDotOpacity = 0.35;
@@ -117,7 +118,7 @@ OnboardingView::OnboardingView(OnboardingDocument document, Services services, Q
 
     auto* pageArea = new QWidget;
     pageArea_ = new QVBoxLayout(pageArea);
-    pageArea_->setContentsMargins(40, 8, 40, 0);
+    pageArea_->setContentsMargins(kPageSidePadding, 8, kPageSidePadding, 0);
     layout->addWidget(pageArea, 1);
 
     auto* dots = new PageDots(static_cast<int>(document_.pages.size()), this);
@@ -220,6 +221,7 @@ void OnboardingView::showCurrentPage(bool animated)
         transition_->stop();
     if (pageContent_ != nullptr) {
         pageArea_->removeWidget(pageContent_);
+        pageContent_->hide();
         pageContent_->deleteLater();
     }
     if (pageIndex_ >= 0 && pageIndex_ < static_cast<int>(document_.pages.size())) {
@@ -293,7 +295,13 @@ QWidget* OnboardingView::makePage(const OnboardingPage& page)
     body->setObjectName(QStringLiteral("onboardingBody"));
     body->useSecondaryText();
     body->setMaximumWidth(kBodyMaximumWidth);
-    layout->addWidget(body, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by alignment: an aligned item's height would be measured at
+    // the page's full width, cutting off the lines the narrower text wraps into.
+    auto* centred = new QHBoxLayout;
+    centred->addStretch();
+    centred->addWidget(body, 1);
+    centred->addStretch();
+    layout->addLayout(centred);
     layout->addStretch();
     return content;
 }

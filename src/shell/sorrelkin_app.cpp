@@ -23,6 +23,7 @@
 #include "library/suggested_stations.h"
 #include "library/relaunch_wait.h"
 #include "platform/appearance/portal_appearance.h"
+#include "platform/appearance/portal_reduce_motion.h"
 #include "platform/cloud/cloud_key_value_store.h"
 #include "platform/cloud/cloud_sync_backend.h"
 #include "platform/desktop/freedesktop_notification_actions.h"
@@ -55,16 +56,18 @@
 #include "shell/shared_status_item.h"
 #include "shell/station_chooser_window_content.h"
 #include "shell/status_bar_controller.h"
+#include "shell/support_window_contents.h"
 #include "shell/unopenable_store_alert.h"
 
 namespace tovalune {
 
 namespace {
 
-std::unique_ptr<RadioPlayer> makeRadioPlayer(MainThread& mainThread, std::shared_ptr<platform::UserDefaults> defaults)
+std::unique_ptr<RadioPlayer> makeRadioPlayer(MainThread& mainThread, std::shared_ptr<platform::UserDefaults> defaults,
+                                             std::shared_ptr<platform::RecognitionSessionFactory> recognitionSessions)
 {
     recognition::SongRecognizerServices recognition;
-    recognition.sessionFactory = platform::makeSystemRecognitionSessionFactory();
+    recognition.sessionFactory = std::move(recognitionSessions);
     recognition.decoder = std::make_shared<platform::GstAudioBatchDecoder>();
     recognition.mainThread = &mainThread;
     RadioPlayer::Services services = systemRadioPlayerServices(mainThread, std::move(recognition));
@@ -135,7 +138,8 @@ void SorrelkinApp::openMenuForAnotherStart()
 
 void SorrelkinApp::buildRunObjects()
 {
-    radioPlayer_ = makeRadioPlayer(*mainThread_, standardDefaults_);
+    recognitionSessions_ = platform::makeSystemRecognitionSessionFactory();
+    radioPlayer_ = makeRadioPlayer(*mainThread_, standardDefaults_, recognitionSessions_);
     player_ = std::make_unique<RadioStationPlayer>(*radioPlayer_);
 
     CloudSyncStatus& cloudSync = CloudSyncStatus::shared(*mainThread_, *launch_);
@@ -223,6 +227,7 @@ SorrelkinApp::makeStatusBarController(std::shared_ptr<OnboardingState> onboardin
     artworkSources_ = std::make_unique<recognition::SharedLoaderArtworkSources>(
         recognition::TrackArtworkLoader::shared(), recognition::StationLogoLoader::shared());
     appearance_ = std::make_unique<platform::PortalAppearance>(QDBusConnection::sessionBus());
+    reduceMotion_ = std::make_unique<platform::PortalReduceMotion>(QDBusConnection::sessionBus());
     auto statusItem = std::make_unique<SharedStatusItem>(std::make_unique<platform::SystemTrayStatusItem>(programIcon()));
     statusItem_ = statusItem.get();
 
@@ -267,6 +272,17 @@ SorrelkinApp::makeStatusBarController(std::shared_ptr<OnboardingState> onboardin
     services.pathMonitor = std::make_unique<platform::NetworkInformationPathMonitor>();
     services.sleepWatcher = std::make_unique<platform::LogindSleepWatcher>();
     services.windowContents.stationChooser = makeStationChooserContent;
+    services.windowContents.about = [this] {
+        return makeAboutContent(AboutWindowServices{
+            .mainThread = *mainThread_,
+            .opener = urlOpener_,
+            .alerts = alerts_,
+            .recognitionAvailable = [this] { return recognitionSessions_ && recognitionSessions_->isAvailable(); },
+        });
+    };
+    services.windowContents.welcome = [this](const WelcomeWindowContext& context) {
+        return makeWelcomeContent(context, [this] { return reduceMotion_ && reduceMotion_->reduceMotion(); });
+    };
     auto controller = std::make_unique<StatusBarController>(modelContainer_, *player_, std::move(onboardingState),
                                                             std::move(services));
     QObject::connect(appearance_.get(), &platform::PortalAppearance::appearanceChanged, controller.get(),

@@ -33,6 +33,8 @@ class FreedesktopNotificationActions;
 class FreedesktopNotificationCenter;
 class MprisNowPlayingCenter;
 class PortalAppearance;
+class PortalReduceMotion;
+class RecognitionSessionFactory;
 class SingleInstance;
 class TerminationSignals;
 class UserDefaults;
@@ -87,6 +89,9 @@ private:
     std::unique_ptr<platform::MprisNowPlayingCenter> nowPlayingCenter_;
     std::unique_ptr<recognition::SharedLoaderArtworkSources> artworkSources_;
     std::unique_ptr<platform::PortalAppearance> appearance_;
+    std::unique_ptr<platform::PortalReduceMotion> reduceMotion_;
+    // The player's; the About window acknowledges the service only when it is available.
+    std::shared_ptr<platform::RecognitionSessionFactory> recognitionSessions_;
     platform::MessageBoxAlertPresenter alerts_;
     platform::ApplicationBeeper beeper_;
     platform::XdgUrlOpener urlOpener_;

@@ -9,6 +9,7 @@
 #include "shell/onboarding_state.h"
 #include "shell/station_pickers.h"
 #include "shell/status_bar_controller.h"
+#include "shell/support_actions.h"
 
 namespace tovalune {
 
@@ -106,7 +107,9 @@ void StatusBarController::showAbout()
 
 void StatusBarController::reportProblem()
 {
-    // The problem report is prepared by the About window's support mail, not built yet.
+    if (urlOpener_ == nullptr)
+        return;
+    SupportActions(SupportActions::Services::forProgram(*urlOpener_, alerts_)).openProblemReportEmail();
 }
 
 void StatusBarController::startPreview(const RadioBrowserStation& record)
