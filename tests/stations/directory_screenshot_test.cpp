@@ -1,0 +1,193 @@
+// Screenshots of Find Stations and the station chooser under a real X server (Xvfb), kept
+// as test artefacts: the introduction, searching, results with a preview banner, a failed
+// preview offering another stream, the unavailable directory, stale results, no results,
+// and the chooser with the bundled suggestions while a preview runs. The test starts Xvfb
+// and runs this program again on it with only DirectoryOnDisplay.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QListView>
+#include <QPalette>
+#include <QStyleFactory>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "directory/directory_fixtures.h"
+#include "directory/directory_records.h"
+#include "directory_browser_fixture.h"
+#include "library/resource_locator.h"
+#include "stations/station_chooser_view.h"
+#include "support/recording_window_alerts.h"
+#include "support/wait_until.h"
+#include "support/xvfb_display.h"
+
+namespace tovalune::test {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace stations;
+
+constexpr char kFolderVariable[] = "TOVALUNE_DIRECTORY_SCREENSHOTS";
+const std::vector<std::string> kShots = {
+    "browser-intro.png",       "browser-searching.png",   "browser-results-preview.png", "browser-results-dark.png",
+    "browser-try-another.png", "browser-unavailable.png", "browser-stale-results.png",   "browser-no-results.png",
+    "chooser-preview.png",
+};
+
+TEST(DirectoryScreenshots, FindStationsAndTheChooserAreDrawnAndKept)
+{
+    if (XvfbDisplay::xvfbPath().empty())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup-deps installs it)";
+    const XvfbDisplay display(1100, 800);
+    ASSERT_TRUE(display.isRunning()) << "Xvfb did not start";
+    const std::filesystem::path folder = testArtifactsFolder() / "stations";
+    std::filesystem::create_directories(folder);
+    for (const auto& shot : kShots)
+        std::filesystem::remove(folder / shot);
+    ASSERT_TRUE(display.run("DirectoryOnDisplay.*", {std::string(kFolderVariable) + "=" + folder.string()}));
+    for (const auto& shot : kShots) {
+        const QImage image(QString::fromStdString((folder / shot).string()));
+        EXPECT_FALSE(image.isNull()) << shot;
+        RecordProperty(shot, (folder / shot).string());
+    }
+}
+
+// ---- The run on the display ----
+
+QPalette darkPalette()
+{
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x2B, 0x2B, 0x2E));
+    palette.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+    palette.setColor(QPalette::Base, QColor(0x1F, 0x1F, 0x22));
+    palette.setColor(QPalette::AlternateBase, QColor(0x27, 0x27, 0x2A));
+    palette.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
+    palette.setColor(QPalette::Button, QColor(0x3A, 0x3A, 0x3D));
+    palette.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
+    palette.setColor(QPalette::Highlight, QColor(0x2F, 0x6F, 0xD0));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::PlaceholderText, QColor(0x90, 0x90, 0x94));
+    return palette;
+}
+
+// Deutschlandfunk with three streams, then the kept directory answer.
+std::vector<RadioBrowserStationGroup> results()
+{
+    const auto stream = [](std::string uuid, std::string url, std::int64_t votes, std::int64_t bitrate) {
+        RadioBrowserStation record = RecordBuilder(std::move(uuid), "Deutschlandfunk", url)
+                                         .checkedOK()
+                                         .votes(votes)
+                                         .codec("MP3")
+                                         .bitrate(bitrate)
+                                         .country("Germany", "DE")
+                                         .language("german")
+                                         .tags({"news", "culture", "talk", "public radio"});
+        return record;
+    };
+    std::vector<RadioBrowserStationGroup> groups = {
+        groupOf({stream("dlf-1", "https://dlf.example/mp3/128/stream.mp3", 900, 128),
+                 stream("dlf-2", "https://dlf.example/mp3/64/stream.mp3", 400, 64),
+                 stream("dlf-3", "https://dlf-backup.example/aac/stream", 100, 0)})};
+    const auto records = decodeStations(directory_test::directoryFixture("stations_search.json"));
+    for (auto& group : RadioBrowserStationGroup::group(records.value(), "", std::chrono::system_clock::now(), "en_US"))
+        groups.push_back(std::move(group));
+    return groups;
+}
+
+class DirectoryOnDisplay : public DirectoryBrowserTest {
+protected:
+    void TestBody() override;
+
+    void save(QWidget& widget, const std::string& name)
+    {
+        widget.show();
+        widget.raise();
+        ASSERT_TRUE(waitUntil(pumpQtEvents, [&] { return widget.isVisible(); }));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(widget.grab().save(QString::fromStdString(folder_ + "/" + name)));
+    }
+
+    void search(const QString& name)
+    {
+        browser->nameField().clear();
+        typeName(name);
+        wait(500ms);
+    }
+
+    std::string folder_ = std::getenv(kFolderVariable);
+};
+
+void DirectoryOnDisplay::TestBody()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    browser->setWindowTitle("Find Stations");
+    browser->resize(620, 560);
+    save(*browser, "browser-intro.png");
+
+    search("deutschlandfunk");
+    save(*browser, "browser-searching.png");
+    directory.answer(results());
+    const RadioBrowserStationGroup dlf = browser->resultModel().results().front();
+    player.preview(dlf.station.name, dlf.streams[0].resolvedURL.toString(), PlaybackStatus::playing(dlf.station.name));
+    browser->resultList().setCurrentIndex(browser->resultModel().index(1));
+    save(*browser, "browser-results-preview.png");
+    {
+        QApplication::setPalette(darkPalette());
+        browser->setPalette(darkPalette());
+        save(*browser, "browser-results-dark.png");
+        QApplication::setPalette(QApplication::style()->standardPalette());
+        browser->setPalette(QApplication::style()->standardPalette());
+    }
+    player.preview(dlf.station.name, dlf.streams[0].resolvedURL.toString(),
+                   PlaybackStatus::failed(dlf.station.name, "The stream did not start"));
+    browser->resultList().setCurrentIndex(browser->resultModel().index(0));
+    save(*browser, "browser-try-another.png");
+    player.stop();
+
+    // The same request again fails: the last results stay, marked stale.
+    typeName("x");
+    pressKey(browser->nameField(), Qt::Key_Backspace);
+    wait(500ms);
+    directory.answer(RadioBrowserClientError::network("Could not connect to the server."));
+    save(*browser, "browser-stale-results.png");
+
+    search("jazz");
+    directory.answer(RadioBrowserClientError::network("Could not connect to the server."));
+    save(*browser, "browser-unavailable.png");
+
+    search("zzzz");
+    directory.answer(std::vector<RadioBrowserStationGroup>{});
+    save(*browser, "browser-no-results.png");
+    browser->hide();
+
+    // The chooser with the bundled suggestions, one of them previewing.
+    const auto suggestions = SuggestedStations::load(ResourceLocator::bundled());
+    ASSERT_TRUE(suggestions);
+    const auto set = suggestions->bestSet("en", "GB");
+    ASSERT_TRUE(set);
+    std::set<std::string> ticked;
+    for (const auto& station : set->preselectedStations())
+        ticked.insert(station.stationUUID);
+    RecordingWindowAlerts alerts;
+    StationChooserView chooser(StationChooserServices{*container_, player, alerts}, *suggestions, set->id, ticked,
+                               StationChooserActions{});
+    chooser.setWindowTitle("Choose Stations");
+    const SuggestedStation& previewed = set->stations.at(1);
+    player.preview(previewed.name, previewed.url.toString(), PlaybackStatus::playing(previewed.name));
+    save(chooser, "chooser-preview.png");
+}
+
+const bool kDirectoryOnDisplayRegistered = [] {
+    if (std::getenv(kFolderVariable) == nullptr)
+        return false;
+    ::testing::RegisterTest("DirectoryOnDisplay", "DrawsFindStationsAndTheChooser", nullptr, nullptr, __FILE__,
+                            __LINE__, []() -> DirectoryBrowserTest* { return new DirectoryOnDisplay; });
+    return true;
+}();
+
+}  // namespace
+}  // namespace tovalune::test
