@@ -25,18 +25,20 @@ struct MessageUnref {
 constexpr GstClockTime kEncodeDeadline = 60 * GST_SECOND;
 constexpr int kSamplesPerBuffer = 1024;
 
-std::optional<std::string> encoderChain(std::string_view extension) {
+std::optional<std::string> encoderChain(std::string_view extension, int kbps) {
+    const std::string kbit = std::to_string(kbps);
+    const std::string aac = "voaacenc bitrate=" + kbit + "000 ! aacparse";
     if (extension == "mp3") {
-        return "lamemp3enc target=bitrate bitrate=128 cbr=true";
+        return "lamemp3enc target=bitrate bitrate=" + kbit + " cbr=true";
     }
     if (extension == "aac") {
-        return "voaacenc bitrate=128000 ! aacparse ! audio/mpeg,stream-format=adts";
+        return aac + " ! audio/mpeg,stream-format=adts";
     }
     if (extension == "ts") {
-        return "voaacenc bitrate=128000 ! aacparse ! audio/mpeg,stream-format=adts ! mpegtsmux";
+        return aac + " ! audio/mpeg,stream-format=adts ! mpegtsmux";
     }
     if (extension == "mp4") {
-        return "voaacenc bitrate=128000 ! aacparse ! mp4mux fragment-duration=1000 streamable=true";
+        return aac + " ! mp4mux fragment-duration=1000 streamable=true";
     }
     if (extension == "opus") {
         return "audioresample ! audio/x-raw,rate=48000 ! opusenc ! oggmux";
@@ -67,9 +69,9 @@ bool runToEnd(const std::string& description) {
 
 }  // namespace
 
-std::vector<std::uint8_t> encodeToneFixture(std::string_view extension, double seconds, int frequency) {
+std::vector<std::uint8_t> encodeToneFixture(std::string_view extension, double seconds, int frequency, int kbps) {
     gst_init(nullptr, nullptr);
-    const std::optional<std::string> encoder = encoderChain(extension);
+    const std::optional<std::string> encoder = encoderChain(extension, kbps);
     if (!encoder) {
         return {};
     }

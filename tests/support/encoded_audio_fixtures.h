@@ -15,7 +15,8 @@ inline constexpr int kFixtureChannelCount = 2;
 
 // `extension` is "mp3", "aac" (ADTS), "ts" (AAC in MPEG-TS), "mp4" (fragmented, one
 // fragment per second), "opus" (Ogg Opus) or "ogg" (Ogg Vorbis). Empty when GStreamer
-// fails or the format is unknown.
-std::vector<std::uint8_t> encodeToneFixture(std::string_view extension, double seconds, int frequency = 440);
+// fails or the format is unknown. `kbps` is the constant bit rate of MP3 and AAC.
+std::vector<std::uint8_t> encodeToneFixture(std::string_view extension, double seconds, int frequency = 440,
+                                            int kbps = 128);
 
 }  // namespace tovalune::test

@@ -105,6 +105,8 @@ private:
 
 // Main-thread state: the tracker and the observers.
 struct GstPlatformPlayer::Core {
+    explicit Core(Seconds forwardBuffer) : tracker(forwardBuffer) {}
+
     PipelinePlaybackTracker tracker;
     PlatformPlayerObservers observers;
     std::optional<TimedMetadataGroup> lastTimedMetadata;
@@ -130,9 +132,9 @@ struct GstPlatformPlayer::Core {
             [this](const auto& value) {
                 using Value = std::decay_t<decltype(value)>;
                 if constexpr (std::is_same_v<Value, PipelineBuffering>) {
-                    apply(tracker.buffering(value.percent));
+                    apply(tracker.buffering(value.percent, value.at));
                 } else if constexpr (std::is_same_v<Value, PipelineStateChange>) {
-                    apply(tracker.pipelineStateChanged(value.state));
+                    apply(tracker.pipelineStateChanged(value.state, value.at));
                 } else if constexpr (std::is_same_v<Value, PipelineAsyncDone>) {
                     apply(tracker.asyncDone());
                 } else if constexpr (std::is_same_v<Value, PipelineError>) {
@@ -208,7 +210,7 @@ private:
 
 GstPlatformPlayer::GstPlatformPlayer(MainThread& mainThread, const std::string& url,
                                      const PlatformPlayerOptions& options, const std::string& audioSink)
-    : core_(std::make_shared<Core>())
+    : core_(std::make_shared<Core>(options.forwardBufferDuration))
 {
     gst_init(nullptr, nullptr);
     gst::ElementPtr playbin = gst::makeElement("playbin");

@@ -80,7 +80,7 @@ std::optional<PipelineMessage> pipelineMessage(GstMessage* message, const GstObj
     case GST_MESSAGE_BUFFERING: {
         gint percent = 0;
         gst_message_parse_buffering(message, &percent);
-        return PipelineBuffering{percent};
+        return PipelineBuffering{percent, PipelinePlaybackTracker::Clock::now()};
     }
     case GST_MESSAGE_STATE_CHANGED: {
         if (GST_MESSAGE_SRC(message) != pipeline)
@@ -88,7 +88,7 @@ std::optional<PipelineMessage> pipelineMessage(GstMessage* message, const GstObj
         GstState oldState = GST_STATE_NULL;
         GstState newState = GST_STATE_NULL;
         gst_message_parse_state_changed(message, &oldState, &newState, nullptr);
-        return PipelineStateChange{pipelineState(newState)};
+        return PipelineStateChange{pipelineState(newState), PipelinePlaybackTracker::Clock::now()};
     }
     case GST_MESSAGE_ASYNC_DONE:
         if (GST_MESSAGE_SRC(message) != pipeline)

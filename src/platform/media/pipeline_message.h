@@ -14,11 +14,14 @@
 
 namespace tovalune::platform {
 
+// Levels and state changes carry when they were posted: the main thread may see them late.
 struct PipelineBuffering {
     int percent = 0;
+    PipelinePlaybackTracker::Clock::time_point at;
 };
 struct PipelineStateChange {
     PipelineState state = PipelineState::null;
+    PipelinePlaybackTracker::Clock::time_point at;
 };
 struct PipelineAsyncDone {};
 struct PipelineError {

@@ -1,5 +1,6 @@
 #include "platform/media/pipeline_playback_tracker.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tovalune::platform {
@@ -10,6 +11,8 @@ namespace {
 constexpr int kFullBufferPercent = 100;
 
 }  // namespace
+
+PipelinePlaybackTracker::PipelinePlaybackTracker(Seconds forwardBuffer) : forwardBuffer_(forwardBuffer) {}
 
 PipelinePlaybackTracker::Output PipelinePlaybackTracker::play()
 {
@@ -25,21 +28,60 @@ PipelinePlaybackTracker::Output PipelinePlaybackTracker::pause()
     return settle(output);
 }
 
-PipelinePlaybackTracker::Output PipelinePlaybackTracker::buffering(int percent)
+PipelinePlaybackTracker::Output PipelinePlaybackTracker::buffering(int percent, Clock::time_point at)
 {
     Output output;
-    if (hasEnded_ || hasFailed_)
+    if (hasEnded_ || hasFailed_ || outputRunsFree_)
         return output;
-    const bool nowBuffering = percent < kFullBufferPercent;
-    if (nowBuffering && !isBuffering_)
-        output.stalled = wantsToPlay_ && timeControlStatus_ == TimeControlStatus::playing;
-    isBuffering_ = nowBuffering;
+    percent = std::clamp(percent, 0, kFullBufferPercent);
+    buffered_ = forwardBuffer_ * (percent / double(kFullBufferPercent));
+    // Once started, the buffer may hover below full while playing; only running empty
+    // is a reason to wait.
+    const bool mustWait = percent < kFullBufferPercent;
+    if (!isBuffering_ && mustWait) {
+        const bool wasPlaying = wantsToPlay_ && timeControlStatus_ == TimeControlStatus::playing;
+        if (wasPlaying && emptiedFasterThanItPlays(at)) {
+            outputRunsFree_ = true;
+            return settle(output);
+        }
+        output.stalled = wasPlaying;
+        startBuffering(at);
+    }
+    if (isBuffering_) {
+        fillMeter_.sample(buffered_, at);
+        const bool mayStart = percent >= kFullBufferPercent;
+        if (mayStart) {
+            isBuffering_ = false;
+            hasStarted_ = true;
+        }
+    }
     return settle(output);
 }
 
-PipelinePlaybackTracker::Output PipelinePlaybackTracker::pipelineStateChanged(PipelineState state)
+void PipelinePlaybackTracker::startBuffering(Clock::time_point at)
+{
+    isBuffering_ = true;
+    fillMeter_.reset();
+    fillMeter_.sample(buffered_, at);
+}
+
+bool PipelinePlaybackTracker::emptiedFasterThanItPlays(Clock::time_point at) const
+{
+    // An output that keeps time needs at least as long as it held to play it out.
+    return playingSince_ && at - *playingSince_ < bufferedAtStart_ / 2;
+}
+
+PipelinePlaybackTracker::Output PipelinePlaybackTracker::pipelineStateChanged(PipelineState state,
+                                                                              Clock::time_point at)
 {
     pipelineState_ = state;
+    if (state == PipelineState::playing) {
+        hasStarted_ = true;
+        playingSince_ = at;
+        bufferedAtStart_ = buffered_;
+    } else {
+        playingSince_.reset();
+    }
     Output output;
     if (state == PipelineState::paused || state == PipelineState::playing)
         becomeReady(output);

@@ -13,6 +13,7 @@
 #include "platform/media/pipeline_message.h"
 #include "support/encoded_audio_fixtures.h"
 #include "support/loopback_server.h"
+#include "support/paced_station.h"
 #include "support/wait_until.h"
 
 namespace tovalune::platform {
@@ -147,6 +148,27 @@ TEST_F(GstPlatformPlayerTest, PlaysALiveStreamAndFailsToPlayToTheEndWhenItEnds)
     ASSERT_TRUE(waitFor([&] { return recorder.saw("failedToPlayToEnd:-"); }))
         << ::testing::PrintToString(recorder.events);
     EXPECT_FALSE(recorder.saw("item:failed"));
+}
+
+TEST_F(GstPlatformPlayerTest, APacedStationKeepsPlayingOnAnOutputWithoutAClock)
+{
+    // fakesink without sync plays what arrives at once; a station that sends in real time
+    // must not turn that into one stall after another.
+    audio = asText(test::encodeToneFixture("mp3", 2.0));
+    auto progress = std::make_shared<test::PacedStationProgress>();
+    server.route("/paced.mp3",
+                 test::pacedStation({.audio = audio, .bytesPerSecond = 16'000, .burst = 1000ms}, progress));
+
+    auto player = makePlayer(server.url("/paced.mp3"), "fakesink");
+    auto subscription = player->observe(recorder.observer());
+    player->play();
+    ASSERT_TRUE(waitFor([&] { return recorder.saw("time:playing"); })) << ::testing::PrintToString(recorder.events);
+    const std::size_t playingFrom = progress->audioBytes;
+    // Two seconds of the station in real time.
+    ASSERT_TRUE(waitFor([&] { return progress->audioBytes >= playingFrom + 32'000; }));
+    mainThread.runPending();
+    EXPECT_FALSE(recorder.saw("stalled")) << ::testing::PrintToString(recorder.events);
+    EXPECT_EQ(player->timeControlStatus(), TimeControlStatus::playing);
 }
 
 TEST_F(GstPlatformPlayerTest, ReleasedPlayersLeaveNoPipelineBehind)

@@ -6,6 +6,10 @@ namespace tovalune::platform {
 namespace {
 
 using Output = PipelinePlaybackTracker::Output;
+using Clock = PipelinePlaybackTracker::Clock;
+using namespace std::chrono_literals;
+
+const Clock::time_point t0 = Clock::now();
 
 TEST(PipelinePlaybackTracker, PrerollsThenPlaysWhenTheBufferIsFull)
 {
@@ -18,21 +22,21 @@ TEST(PipelinePlaybackTracker, PrerollsThenPlaysWhenTheBufferIsFull)
     EXPECT_EQ(output.requestedState, PipelineState::paused);
     EXPECT_EQ(output.timeControlStatus, TimeControlStatus::waitingToPlay);
 
-    output = tracker.buffering(0);
+    output = tracker.buffering(0, t0);
     EXPECT_FALSE(output.requestedState) << "already paused";
     EXPECT_FALSE(output.stalled);
     EXPECT_FALSE(output.timeControlStatus);
 
     // The first preroll makes the item ready; the buffer is not full yet.
-    output = tracker.pipelineStateChanged(PipelineState::paused);
+    output = tracker.pipelineStateChanged(PipelineState::paused, t0);
     EXPECT_EQ(output.itemStatus, PlayerItemStatus::readyToPlay);
     EXPECT_FALSE(output.requestedState);
     EXPECT_FALSE(tracker.asyncDone().itemStatus);
 
-    output = tracker.buffering(100);
+    output = tracker.buffering(100, t0);
     EXPECT_EQ(output.requestedState, PipelineState::playing);
     EXPECT_FALSE(output.timeControlStatus) << "playing only once the pipeline plays";
-    output = tracker.pipelineStateChanged(PipelineState::playing);
+    output = tracker.pipelineStateChanged(PipelineState::playing, t0);
     EXPECT_EQ(output.timeControlStatus, TimeControlStatus::playing);
     EXPECT_FALSE(output.requestedState);
 }
@@ -41,14 +45,14 @@ TEST(PipelinePlaybackTracker, PlaysAfterPrerollWhenNothingBuffers)
 {
     PipelinePlaybackTracker full;
     full.play();
-    EXPECT_FALSE(full.buffering(100).requestedState) << "not prerolled yet";
+    EXPECT_FALSE(full.buffering(100, t0).requestedState) << "not prerolled yet";
     Output output = full.asyncDone();
     EXPECT_EQ(output.itemStatus, PlayerItemStatus::readyToPlay);
     EXPECT_EQ(output.requestedState, PipelineState::playing);
 
     PipelinePlaybackTracker silent;
     silent.play();
-    EXPECT_EQ(silent.pipelineStateChanged(PipelineState::paused).requestedState, PipelineState::playing);
+    EXPECT_EQ(silent.pipelineStateChanged(PipelineState::paused, t0).requestedState, PipelineState::playing);
 }
 
 TEST(PipelinePlaybackTracker, ADropAfterPlayingIsAStall)
@@ -56,30 +60,60 @@ TEST(PipelinePlaybackTracker, ADropAfterPlayingIsAStall)
     PipelinePlaybackTracker tracker;
     tracker.play();
     tracker.asyncDone();
-    tracker.pipelineStateChanged(PipelineState::playing);
+    tracker.pipelineStateChanged(PipelineState::playing, t0);
     ASSERT_EQ(tracker.timeControlStatus(), TimeControlStatus::playing);
 
-    Output output = tracker.buffering(12);
+    Output output = tracker.buffering(12, t0);
     EXPECT_TRUE(output.stalled);
     EXPECT_EQ(output.requestedState, PipelineState::paused);
     EXPECT_EQ(output.timeControlStatus, TimeControlStatus::waitingToPlay);
-    EXPECT_FALSE(tracker.buffering(50).stalled);
-    tracker.pipelineStateChanged(PipelineState::paused);
-    EXPECT_EQ(tracker.buffering(100).requestedState, PipelineState::playing);
-    EXPECT_EQ(tracker.pipelineStateChanged(PipelineState::playing).timeControlStatus, TimeControlStatus::playing);
+    EXPECT_FALSE(tracker.buffering(50, t0).stalled);
+    tracker.pipelineStateChanged(PipelineState::paused, t0);
+    EXPECT_EQ(tracker.buffering(100, t0).requestedState, PipelineState::playing);
+    EXPECT_EQ(tracker.pipelineStateChanged(PipelineState::playing, t0).timeControlStatus, TimeControlStatus::playing);
 
     // Paused by the user: buffering changes no state and is no stall.
     output = tracker.pause();
     EXPECT_EQ(output.requestedState, PipelineState::paused);
     EXPECT_EQ(output.timeControlStatus, TimeControlStatus::paused);
-    output = tracker.buffering(10);
+    output = tracker.buffering(10, t0);
     EXPECT_FALSE(output.stalled);
     EXPECT_FALSE(output.requestedState);
     // Played again while the buffer fills: it waits, paused.
     output = tracker.play();
     EXPECT_FALSE(output.requestedState);
     EXPECT_EQ(output.timeControlStatus, TimeControlStatus::waitingToPlay);
-    EXPECT_EQ(tracker.buffering(100).requestedState, PipelineState::playing);
+    EXPECT_EQ(tracker.buffering(100, t0).requestedState, PipelineState::playing);
+}
+
+TEST(PipelinePlaybackTracker, AnOutputThatEmptiesTheBufferAtOnceKeepsPlaying)
+{
+    // An output without a clock plays whatever arrives at once: the buffer is gone within
+    // milliseconds of starting, and waiting for it to fill again only repeats that.
+    PipelinePlaybackTracker tracker(3s);
+    tracker.play();
+    tracker.buffering(0, t0);
+    tracker.asyncDone();
+    tracker.buffering(100, t0 + 3s);
+    tracker.pipelineStateChanged(PipelineState::playing, t0 + 3s);
+    ASSERT_EQ(tracker.timeControlStatus(), TimeControlStatus::playing);
+
+    Output output = tracker.buffering(0, t0 + 3s + 5ms);
+    EXPECT_FALSE(output.stalled);
+    EXPECT_FALSE(output.requestedState);
+    EXPECT_EQ(tracker.timeControlStatus(), TimeControlStatus::playing);
+    EXPECT_FALSE(tracker.buffering(0, t0 + 10s).stalled) << "buffering no longer counts";
+
+    // An output that keeps time needs the whole buffer's time to play it out: that is a stall.
+    PipelinePlaybackTracker timed(3s);
+    timed.play();
+    timed.buffering(0, t0);
+    timed.asyncDone();
+    timed.buffering(100, t0 + 3s);
+    timed.pipelineStateChanged(PipelineState::playing, t0 + 3s);
+    output = timed.buffering(0, t0 + 6s);
+    EXPECT_TRUE(output.stalled);
+    EXPECT_EQ(output.timeControlStatus, TimeControlStatus::waitingToPlay);
 }
 
 TEST(PipelinePlaybackTracker, ErrorsBeforeAndAfterReadiness)
@@ -91,7 +125,7 @@ TEST(PipelinePlaybackTracker, ErrorsBeforeAndAfterReadiness)
     EXPECT_FALSE(output.failureToPlayToEnd);
     EXPECT_EQ(early.itemErrorDescription(), "Not Found");
     EXPECT_FALSE(early.error("again").itemStatus) << "reported once";
-    output = early.pipelineStateChanged(PipelineState::paused);
+    output = early.pipelineStateChanged(PipelineState::paused, t0);
     EXPECT_FALSE(output.itemStatus);
     EXPECT_FALSE(output.requestedState);
 
@@ -111,14 +145,14 @@ TEST(PipelinePlaybackTracker, EndOfStreamIsAFailureToPlayToEndWithoutAnError)
     PipelinePlaybackTracker tracker;
     tracker.play();
     tracker.asyncDone();
-    tracker.pipelineStateChanged(PipelineState::playing);
+    tracker.pipelineStateChanged(PipelineState::playing, t0);
     Output output = tracker.endOfStream();
     ASSERT_TRUE(output.failureToPlayToEnd);
     EXPECT_EQ(output.failureToPlayToEnd->errorDescription, std::nullopt);
     EXPECT_FALSE(output.timeControlStatus) << "reported as a failure, not as a pause";
     EXPECT_FALSE(tracker.endOfStream().failureToPlayToEnd) << "reported once";
     EXPECT_FALSE(tracker.error("late").failureToPlayToEnd);
-    EXPECT_FALSE(tracker.buffering(0).stalled);
+    EXPECT_FALSE(tracker.buffering(0, t0).stalled);
     EXPECT_FALSE(tracker.play().requestedState) << "an ended stream is not restarted";
 
     PipelinePlaybackTracker early;

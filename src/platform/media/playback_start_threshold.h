@@ -1,0 +1,44 @@
+#pragma once
+
+// When a waiting player may start: once it holds the whole forward buffer, or earlier
+// once what it holds lets it play on without stalling at the rate the stream arrives.
+// The rate is measured while the buffer fills and nothing plays out. Plain values.
+
+#include <chrono>
+#include <optional>
+
+namespace tovalune::platform {
+
+using Seconds = std::chrono::duration<double>;
+
+// Buffered time kept in hand even when the stream arrives at least as fast as it plays.
+inline constexpr Seconds kStartCushion{1.0};
+// How long playback should be able to go on when the stream arrives slower than it plays.
+inline constexpr Seconds kStartHorizon{10.0};
+
+// `arrivalRate` is the seconds of audio that arrive per second; none when not measured yet.
+bool mayStartPlaying(Seconds buffered, std::optional<double> arrivalRate, Seconds forwardBuffer);
+
+// Measures the arrival rate from the levels of a filling buffer. A lower level than the
+// last one means audio left the buffer (a preroll), so the measurement starts over there.
+class BufferFillMeter {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // The shortest span a rate is measured over: shorter ones are mostly rounding.
+    static constexpr Seconds kMinimumSpan{0.5};
+
+    void reset();
+    void sample(Seconds level, Clock::time_point at);
+    std::optional<double> arrivalRate() const;
+
+private:
+    struct Sample {
+        Seconds level;
+        Clock::time_point at;
+    };
+    std::optional<Sample> first_;
+    std::optional<Sample> last_;
+};
+
+}  // namespace tovalune::platform
