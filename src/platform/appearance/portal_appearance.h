@@ -7,16 +7,14 @@
 // Main thread only.
 
 #include "platform/appearance/appearance.h"
+#include "platform/appearance/portal_setting_reader.h"
 
 #include <QDBusConnection>
-#include <QDBusMessage>
 #include <QVariant>
 #include <QObject>
 #include <QString>
 
 #include <optional>
-
-class QDBusPendingCallWatcher;
 
 namespace tovalune::platform {
 
@@ -24,7 +22,7 @@ class PortalAppearance final : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr const char* kPortalService = "org.freedesktop.portal.Desktop";
+    static constexpr const char* kPortalService = PortalSettingReader::kPortalService;
 
     // `portalService` is for tests that run a portal of their own.
     explicit PortalAppearance(QDBusConnection connection, QString portalService = QString::fromLatin1(kPortalService),
@@ -34,21 +32,15 @@ public:
 
     Q_SIGNAL void appearanceChanged();
 
-private Q_SLOTS:
-    void settingChanged(const QDBusMessage& signal);
-
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void readSetting(const QString& method);
-    void readFinished(QDBusPendingCallWatcher& call, const QString& method);
     void announceIfChanged();
 
-    QDBusConnection connection_;
-    QString portalService_;
     // None while the portal has not answered, has no preference or is not there.
     std::optional<Appearance> portalPreference_;
     // What appearanceChanged() last reported (or the start value).
     Appearance shown_ = Appearance::light;
+    PortalSettingReader colorScheme_;
 };
 
 // "color-scheme" values: 1 prefers dark, 2 prefers light, anything else states none.

@@ -6,14 +6,13 @@
 // thread only.
 
 #include <QDBusConnection>
-#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 #include <QVariant>
 
 #include <optional>
 
-class QDBusPendingCallWatcher;
+#include "platform/appearance/portal_setting_reader.h"
 
 namespace tovalune::platform {
 
@@ -23,24 +22,18 @@ class PortalReduceMotion final : public QObject {
 public:
     // `portalService` is for tests that run a portal of their own.
     explicit PortalReduceMotion(QDBusConnection connection,
-                                QString portalService = QStringLiteral("org.freedesktop.portal.Desktop"),
+                                QString portalService = QString::fromLatin1(PortalSettingReader::kPortalService),
                                 QObject* parent = nullptr);
 
     bool reduceMotion() const { return reduceMotion_; }
 
     Q_SIGNAL void reduceMotionChanged();
 
-private Q_SLOTS:
-    void settingChanged(const QDBusMessage& signal);
-
 private:
-    void readSetting(const QString& method);
-    void readFinished(QDBusPendingCallWatcher& call, const QString& method);
     void apply(const QVariant& enableAnimations);
 
-    QDBusConnection connection_;
-    QString portalService_;
     bool reduceMotion_ = false;
+    PortalSettingReader setting_;
 };
 
 // "enable-animations" false means reduce motion; anything but a Bool states nothing.
