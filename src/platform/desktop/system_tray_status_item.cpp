@@ -1,6 +1,9 @@
 #include "platform/desktop/system_tray_status_item.h"
 
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QRect>
@@ -11,8 +14,20 @@
 
 namespace tovalune::platform {
 
-SystemTrayStatusItem::SystemTrayStatusItem(QIcon programIcon, QObject* parent)
-    : QObject(parent), icons_(programIcon), tray_(new QSystemTrayIcon(programIcon, this))
+SystemTrayStatusItem::FramePacing SystemTrayStatusItem::desktopFramePacing()
+{
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(watcher))
+        return {};
+    QDBusInterface properties(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, bus);
+    if (!properties.property("IsStatusNotifierHostRegistered").toBool())
+        return {};
+    return FramePacing{.minimumInterval = kStatusNotifierFrameInterval};
+}
+
+SystemTrayStatusItem::SystemTrayStatusItem(QIcon programIcon, FramePacing pacing, QObject* parent)
+    : QObject(parent), icons_(programIcon), tray_(new QSystemTrayIcon(programIcon, this)), pacing_(pacing)
 {
     shownIconKey_ = programIcon.cacheKey();
     connect(tray_, &QSystemTrayIcon::activated, this,
@@ -41,7 +56,10 @@ void SystemTrayStatusItem::setToolTip(const std::string& text)
 
 void SystemTrayStatusItem::setImage(const StatusItemImage& image)
 {
+    const bool isPulseFrame = image.opacity < 1.0 && image.symbolName == image_.symbolName;
     image_ = image;
+    if (isPulseFrame && lastShownAt_ && pacing_.clock->now() - *lastShownAt_ < pacing_.minimumInterval)
+        return;
     showIcon();
 }
 
@@ -60,6 +78,7 @@ void SystemTrayStatusItem::showIcon()
     if (icon.cacheKey() == shownIconKey_)
         return;
     shownIconKey_ = icon.cacheKey();
+    lastShownAt_ = pacing_.clock->now();
     tray_->setIcon(icon);
 }
 
