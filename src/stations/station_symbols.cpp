@@ -1,11 +1,8 @@
 #include "stations/station_symbols.h"
 
-#include <QImage>
-#include <QImageReader>
 #include <QString>
 
-#include <algorithm>
-#include <cmath>
+#include "platform/symbols/symbol_images.h"
 
 // Outside any namespace, as Qt asks; the resources live in a static library, so they
 // are registered by hand before the first use.
@@ -24,29 +21,7 @@ QPixmap symbolPixmap(std::string_view name, int size, const QColor& colour, qrea
 {
     registerStationSymbols();
     const QString path = QStringLiteral(":/stations/symbols/%1.svg").arg(QString::fromUtf8(name.data(), name.size()));
-    const int pixels = std::max(1, static_cast<int>(std::ceil(size * devicePixelRatio)));
-    QImageReader reader(path);
-    reader.setScaledSize(QSize(pixels, pixels));
-    QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    image = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int alpha = qAlpha(line[x]);
-            if (alpha == 0)
-                continue;
-            // Unpremultiplied grey level: 0 takes the colour, 1 stays white.
-            const double light = qGray(line[x]) / 255.0;
-            const auto mix = [light](int channel) { return static_cast<int>(channel + (255 - channel) * light); };
-            const int finalAlpha = alpha * colour.alpha() / 255;
-            line[x] = qRgba(mix(colour.red()), mix(colour.green()), mix(colour.blue()), finalAlpha);
-        }
-    }
-    QPixmap pixmap = QPixmap::fromImage(image);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    return pixmap;
+    return platform::tintedSvgPixmap(path, size, colour, devicePixelRatio);
 }
 
 QIcon symbolIcon(std::string_view name, const QColor& colour)

@@ -78,8 +78,14 @@ QPixmap symbolPixmap(std::string_view name, int size, const QColor& colour, qrea
 {
     if (!hasSymbol(name))
         return {};
+    return tintedSvgPixmap(symbolPath(name), size, colour, devicePixelRatio, interior);
+}
+
+QPixmap tintedSvgPixmap(const QString& path, int size, const QColor& colour, qreal devicePixelRatio,
+                        SymbolInterior interior)
+{
     const int pixels = std::max(1, static_cast<int>(std::ceil(size * devicePixelRatio)));
-    QImageReader reader(symbolPath(name));
+    QImageReader reader(path);
     reader.setScaledSize(QSize(pixels, pixels));
     QImage image = reader.read();
     if (image.isNull())

@@ -29,4 +29,8 @@ bool hasSymbol(std::string_view name);
 QPixmap symbolPixmap(std::string_view name, int size, const QColor& colour, qreal devicePixelRatio = 1.0,
                      SymbolInterior interior = SymbolInterior::white);
 
+// The same for a monochrome SVG elsewhere (a Qt resource path); null when it cannot be read.
+QPixmap tintedSvgPixmap(const QString& path, int size, const QColor& colour, qreal devicePixelRatio = 1.0,
+                        SymbolInterior interior = SymbolInterior::white);
+
 } // namespace tovalune::platform
