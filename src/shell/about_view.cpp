@@ -16,6 +16,7 @@
 #include "platform/desktop/url_opener.h"
 #include "shell/program_icon.h"
 #include "shell/release_notes_view.h"
+#include "platform/symbols/symbol_images.h"
 #include "shell/view_style.h"
 
 namespace tovalune {
@@ -300,7 +301,7 @@ QWidget* AboutView::makeAcknowledgementRow(const Acknowledgement& acknowledgemen
                                  QString::fromStdString(acknowledgement.role)),
                       1);
     auto* arrow = new QLabel;
-    arrow->setPixmap(symbolPixmap("arrow.up.forward.square", kSymbolSize, secondaryTextColor(palette()),
+    arrow->setPixmap(platform::symbolPixmap("arrow.up.forward.square", kSymbolSize, secondaryTextColor(palette()),
                                   devicePixelRatioF()));
     layout->addWidget(arrow, 0, Qt::AlignTop);
     // The whole row is the click target.

@@ -14,6 +14,7 @@
 
 #include "library/cloud_sync_status.h"
 #include "shell/release_notes_view.h"
+#include "platform/symbols/symbol_images.h"
 #include "shell/view_style.h"
 
 namespace tovalune {
@@ -101,7 +102,7 @@ QPixmap symbolBadge(const std::string& symbolName, const QColor& accent, qreal d
     painter.setBrush(gradient);
     painter.drawEllipse(QRect(0, 0, kSymbolCircle, kSymbolCircle));
     const int offset = (kSymbolCircle - kSymbolSize) / 2;
-    painter.drawPixmap(offset, offset, symbolPixmap(symbolName, kSymbolSize, Qt::white, devicePixelRatio));
+    painter.drawPixmap(offset, offset, platform::symbolPixmap(symbolName, kSymbolSize, Qt::white, devicePixelRatio));
     return pixmap;
 }
 
@@ -145,7 +146,7 @@ OnboardingView::OnboardingView(OnboardingDocument document, Services services, Q
     hint->setContentsMargins(0, 0, 0, 0);
     hint->setSpacing(6);
     auto* hintIcon = new QLabel;
-    hintIcon->setPixmap(symbolPixmap("icloud.and.arrow.down", 16, secondaryTextColor(palette()), devicePixelRatioF()));
+    hintIcon->setPixmap(platform::symbolPixmap("icloud.and.arrow.down", 16, secondaryTextColor(palette()), devicePixelRatioF()));
     hint->addWidget(hintIcon);
     QLabel* hintText = plainTextLabel(QStringLiteral("Checking iCloud for your stations…"), stationsIncoming_);
     hintText->setFont(fontFor(TextStyle::callout));

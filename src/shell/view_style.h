@@ -1,13 +1,11 @@
 #pragma once
 
 // The look the shell's own views share: the text styles they name (title, headline,
-// caption…), the secondary text colour, and the few symbols they draw, painted as shapes so
-// they look the same with every icon theme and font. Needs a QGuiApplication.
+// caption…) and the secondary text colour. Needs a QGuiApplication.
 
 #include <QColor>
 #include <QFont>
 #include <QIcon>
-#include <QPixmap>
 #include <QString>
 
 #include <string_view>
@@ -27,9 +25,7 @@ QColor secondaryTextColor(const QPalette& palette);
 // Makes `label` use the secondary colour.
 void useSecondaryColor(QLabel& label);
 
-// "dot.radiowaves.left.and.right", "music.note.list", "heart", "checkmark", "doc.on.doc",
-// "arrow.up.forward.square", "icloud.and.arrow.down"; an empty picture for other names.
-QPixmap symbolPixmap(std::string_view name, int size, const QColor& color, qreal devicePixelRatio = 1.0);
+// A symbol of the program's table as a button icon, sharp on high-density screens too.
 QIcon symbolIcon(std::string_view name, int size, const QColor& color);
 
 // A label that shows outside text as text, never as markup.
