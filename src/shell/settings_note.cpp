@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "shell/view_style.h"
 #include "stations/station_symbols.h"
 
 namespace tovalune {
@@ -13,16 +14,6 @@ namespace tovalune {
 namespace {
 
 constexpr int kSymbolSize = 14;
-
-QColor secondaryColour(const QPalette& palette)
-{
-    const QColor text = palette.color(QPalette::WindowText);
-    const QColor window = palette.color(QPalette::Window);
-    constexpr qreal kTextShare = 0.6;
-    return QColor::fromRgbF(text.redF() * kTextShare + window.redF() * (1 - kTextShare),
-                            text.greenF() * kTextShare + window.greenF() * (1 - kTextShare),
-                            text.blueF() * kTextShare + window.blueF() * (1 - kTextShare));
-}
 
 // The two symbols the station windows do not have, drawn as shapes.
 QPixmap drawnSymbol(SettingsNote::Symbol symbol, const QColor& colour, qreal devicePixelRatio)
@@ -64,7 +55,7 @@ SettingsNote::SettingsNote(const char* objectName, QWidget* parent)
     text_->setObjectName(QString::fromLatin1(objectName));
     text_->setTextFormat(Qt::PlainText);
     text_->setWordWrap(true);
-    text_->setFont(stations::captionFont(font()));
+    text_->setFont(fontFor(TextStyle::caption));
     layout->addWidget(text_, 1);
     applyColours();
 }
@@ -86,7 +77,7 @@ void SettingsNote::changeEvent(QEvent* event)
 
 void SettingsNote::applyColours()
 {
-    const QColor colour = shown_ == Symbol::warning ? stations::warningColour() : secondaryColour(palette());
+    const QColor colour = shown_ == Symbol::warning ? stations::warningColour() : secondaryTextColor(palette());
     QPalette textPalette = text_->palette();
     textPalette.setColor(QPalette::WindowText, colour);
     text_->setPalette(textPalette);

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 
-#include "library/cloud_sync_status.h"
 #include "library/launch_mode.h"
 #include "platform/cloud/cloud_sync_backend.h"
 #include "platform/desktop/folder_chooser.h"
@@ -23,7 +22,7 @@ std::unique_ptr<QWidget> makeSettingsContent(const SettingsContentSources& sourc
         .mainThread = sources.mainThread,
         .recordingDestination = sources.recorder.destinationStore(),
         .hasCloudSync = platform::systemHasCloudSync(),
-        .cloudSync = &CloudSyncStatus::shared(),
+        .cloudSync = &sources.cloudSync,
         .isSyncEnabledForThisLaunch = sources.launch.isSyncEnabledForThisLaunch(),
         .offersRelaunch = !runsUnderTestRunner && !sources.launch.isUITestingLaunch(),
         .notificationCenter = sources.notificationCenter,

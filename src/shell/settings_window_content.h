@@ -17,6 +17,7 @@ class UserDefaults;
 } // namespace platform
 
 class BroadcastRecorder;
+class CloudSyncStatus;
 class LaunchMode;
 class MainThread;
 
@@ -26,6 +27,7 @@ struct SettingsContentSources {
     // These must outlive the content.
     MainThread& mainThread;
     BroadcastRecorder& recorder;
+    CloudSyncStatus& cloudSync;
     const LaunchMode& launch;
     platform::NotificationCenter* notificationCenter = nullptr;
     // Whether a notification service is running now.

@@ -49,10 +49,12 @@
 #include "recognition/notifications/track_notifier.h"
 #include "recognition/nowplaying/shared_loader_artwork_sources.h"
 #include "shell/app_delegate.h"
+#include "shell/build_info.h"
 #include "shell/dark_appearance.h"
 #include "shell/onboarding_state.h"
 #include "shell/program_icon.h"
 #include "shell/radio_station_player.h"
+#include "shell/settings_window_content.h"
 #include "shell/shared_status_item.h"
 #include "shell/station_chooser_window_content.h"
 #include "shell/status_bar_controller.h"
@@ -248,6 +250,22 @@ SorrelkinApp::makeStatusBarController(std::shared_ptr<OnboardingState> onboardin
     services.fileRevealer = std::make_unique<platform::FileManager1Revealer>(QDBusConnection::sessionBus());
     services.cloudSync = &CloudSyncStatus::shared();
     services.loadSuggestions = [] { return SuggestedStations::load(ResourceLocator::bundled()); };
+    services.reviewPromptDefaults = standardDefaults_;
+    services.buildInfo = AppBuildInfo::current();
+    services.windowContents.settings = [this](const SettingsWindowContext&) {
+        return makeSettingsContent(SettingsContentSources{
+            .defaults = standardDefaults_,
+            .mainThread = *mainThread_,
+            .recorder = radioPlayer_->broadcastRecorder(),
+            .cloudSync = CloudSyncStatus::shared(),
+            .launch = *launch_,
+            .notificationCenter = notificationCenter_.get(),
+            // No server owning the notification service: nothing we post can show.
+            .hasNotificationService =
+                [this] { return notificationActions_ && !notificationActions_->serviceOwner().isEmpty(); },
+            .urlOpener = &urlOpener_,
+        });
+    };
     const auto& arguments = launch_->arguments();
     const bool announcesNotifications =
         std::find(arguments.begin(), arguments.end(), "-UITestingAnnounceNotifications") != arguments.end();

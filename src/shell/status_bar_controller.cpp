@@ -161,6 +161,8 @@ void StatusBarController::handlePlaybackChange()
     titleUpdates_->trackMetadataSession();
     refreshStatusItem();
     autoResume_->updateAutoResume();
+    if (reviewPrompt_)
+        reviewPrompt_->tracker().setPlaying(player_.isPlaying());
     if (isMenuOpen_)
         rebuildMenu();
 }

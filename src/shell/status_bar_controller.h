@@ -42,6 +42,7 @@
 #include "shell/directory_refresh_switch.h"
 #include "shell/player_state_for_windows.h"
 #include "shell/preview_return.h"
+#include "shell/review_prompt.h"
 #include "shell/window_contents.h"
 #include "stations/stations_navigation.h"
 #include "platform/desktop/file_revealer.h"
@@ -110,8 +111,11 @@ public:
         std::unique_ptr<platform::FileRevealer> fileRevealer{};
         // Where saved recordings go: the folder, or why it cannot be used.
         std::function<RecordingsFolder()> recordingsFolder{};
-        // Run every time the Playback History window is shown.
-        std::function<void()> checkReviewPrompt{};
+        // Where the review prompt counts listening days (the standard settings); none: no
+        // review prompt.
+        std::shared_ptr<platform::UserDefaults> reviewPromptDefaults{};
+        // Which build runs: the review prompt's version and channel.
+        AppBuildInfo buildInfo{};
         // The first cloud import; none: the import counts as settled. Must outlive the controller.
         CloudSyncStatus* cloudSync = nullptr;
         // The bundled station suggestions; none when they cannot be read.
@@ -173,6 +177,8 @@ public:
     void handleTrackUpdate(const TrackTitleUpdate& update);
     // The network path became usable or unusable.
     void networkAvailabilityChanged(bool isAvailable);
+    // The computer is about to sleep.
+    void handleSleep();
     // The computer woke from sleep.
     void handleWake();
     // The desktop switched between light and dark.
@@ -194,6 +200,8 @@ public:
     // ---- Windows (status_bar_controller_windows.cpp) ----
     void showStations();
     void showSettings();
+    // Asks the review prompt's policy whether to request a rating over the History window.
+    void checkReviewPrompt();
     void showAbout();
     void showStationChooser();
     void showWelcome();
@@ -289,7 +297,7 @@ private:
     platform::UrlOpener* urlOpener_ = nullptr;
     std::unique_ptr<platform::FileRevealer> fileRevealer_;
     std::function<RecordingsFolder()> recordingsFolder_;
-    std::function<void()> checkReviewPrompt_;
+    std::unique_ptr<ReviewPrompt> reviewPrompt_;
     CloudSyncStatus* cloudSync_ = nullptr;
     std::function<std::optional<SuggestedStations>()> loadSuggestions_;
     std::unique_ptr<AppWindows> windows_;

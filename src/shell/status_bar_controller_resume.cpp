@@ -12,6 +12,8 @@ void StatusBarController::observeNetworkAndSleep()
         });
     }
     if (sleepWatcher_) {
+        connect(sleepWatcher_.get(), &platform::LogindSleepWatcher::aboutToSleep, this,
+                [this] { mainThread_.post(this, [this] { handleSleep(); }); });
         connect(sleepWatcher_.get(), &platform::LogindSleepWatcher::didWake, this,
                 [this] { mainThread_.post(this, [this] { handleWake(); }); });
     }
@@ -22,8 +24,17 @@ void StatusBarController::networkAvailabilityChanged(bool isAvailable)
     autoResume_->networkAvailabilityChanged(isAvailable);
 }
 
+void StatusBarController::handleSleep()
+{
+    // The player still reads as playing while the computer sleeps; that time is no listening.
+    if (reviewPrompt_)
+        reviewPrompt_->tracker().setPlaying(false);
+}
+
 void StatusBarController::handleWake()
 {
+    if (reviewPrompt_)
+        reviewPrompt_->tracker().setPlaying(player_.isPlaying());
     autoResume_->handleWake();
 }
 

@@ -39,7 +39,14 @@ void StatusBarController::adoptWindowServices(Services& services)
     urlOpener_ = services.urlOpener;
     fileRevealer_ = std::move(services.fileRevealer);
     recordingsFolder_ = std::move(services.recordingsFolder);
-    checkReviewPrompt_ = std::move(services.checkReviewPrompt);
+    if (services.reviewPromptDefaults) {
+        reviewPrompt_ = std::make_unique<ReviewPrompt>(ReviewPrompt::Services{
+            .mainThread = mainThread_,
+            .clock = wallClock_,
+            .defaults = std::move(services.reviewPromptDefaults),
+            .buildInfo = std::move(services.buildInfo),
+        });
+    }
     cloudSync_ = services.cloudSync;
     loadSuggestions_ = std::move(services.loadSuggestions);
     windows_ = std::make_unique<AppWindows>();
@@ -86,8 +93,13 @@ void StatusBarController::showPlaybackHistory()
         };
         return makeContent(windowContents_.playbackHistory, context, "The playback history is not available yet.");
     });
-    if (checkReviewPrompt_)
-        checkReviewPrompt_();
+    checkReviewPrompt();
+}
+
+void StatusBarController::checkReviewPrompt()
+{
+    if (reviewPrompt_)
+        reviewPrompt_->check(windows_->window(AppWindows::Kind::playbackHistory), player_.isPlaying());
 }
 
 void StatusBarController::showSettings()

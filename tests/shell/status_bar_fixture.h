@@ -137,7 +137,8 @@ protected:
                 .urlOpener = &urlOpener,
                 .fileRevealer = std::move(fileRevealer),
                 .recordingsFolder = recordingsFolder,
-                .checkReviewPrompt = [this] { ++reviewPromptChecks; },
+                .reviewPromptDefaults = reviewPromptDefaults,
+                .buildInfo = buildInfo,
                 .cloudSync = cloudSync,
                 .loadSuggestions = loadSuggestions,
                 .directoryLookup = directoryLookup,
@@ -186,7 +187,9 @@ protected:
     FakeUrlOpener urlOpener;
     std::unique_ptr<platform::FileRevealer> fileRevealer;
     std::function<RecordingsFolder()> recordingsFolder;
-    int reviewPromptChecks = 0;
+    // None: no review prompt.
+    std::shared_ptr<platform::UserDefaults> reviewPromptDefaults;
+    AppBuildInfo buildInfo{.version = "2.0", .build = "20", .sourceRevision = {}, .channel = DistributionChannel::appStore};
     CloudSyncStatus* cloudSync = nullptr;
     std::function<std::optional<SuggestedStations>()> loadSuggestions;
     // None: the shared directory client (the refresh switch is off unless a test turns it on).

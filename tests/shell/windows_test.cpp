@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "library/log/app_log.h"
 #include "platform/desktop/file_manager1_revealer.h"
+#include "platform/logsink/memory_log_sink.h"
 #include "stations/station_player_state.h"
 #include "stations/stations_navigation.h"
 #include "status_bar_fixture.h"
@@ -123,10 +125,14 @@ TEST_F(Windows, ControlWClosesAWindow)
 
 TEST_F(Windows, HistoryShownAgainRerunsTheReviewCheck)
 {
+    reviewPromptDefaults = platform::UserDefaults::inMemory(mainThread);
     makeController();
+    auto sink = std::make_shared<platform::MemoryLogSink>();
+    AppLog::configure(nullptr, sink);
     controller->showPlaybackHistory();
     controller->showPlaybackHistory();
-    EXPECT_EQ(reviewPromptChecks, 2);
+    AppLog::configure(nullptr, nullptr);
+    EXPECT_EQ(sink->messages(), std::vector<std::string>(2, "review prompt not requested: nothing is playing"));
     EXPECT_EQ(&historyContext->navigation, &controller->playbackHistoryNavigation());
     EXPECT_EQ(historyContext->modelContainer, container);
 }
