@@ -18,7 +18,6 @@ using directory_test::FakeDirectory;
 using Kind = RadioBrowserClientError::Kind;
 using std::chrono::seconds;
 
-std::string stationsBody() { return directory_test::directoryFixture("stations_search.json"); }
 test::Response jsonResponse(std::string body) { return test::Response::fixed(std::move(body), "application/json"); }
 
 class RadioBrowserClientTest : public ::testing::Test {

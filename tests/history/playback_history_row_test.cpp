@@ -30,7 +30,9 @@ TEST(HistoryRowCaption, StationAndDeviceTable) {
     SCOPED_TRACE(testing::Message() << c.showsStation << c.showsDevice << c.device.value_or("(none)"));
     const auto caption = row::caption(*entry({.deviceName = c.device}), c.showsStation, c.showsDevice);
     ASSERT_EQ(caption.has_value(), c.parts.has_value());
-    if (caption) EXPECT_EQ(caption->parts, *c.parts);
+    if (caption) {
+      EXPECT_EQ(caption->parts, *c.parts);
+    }
   }
 }
 

@@ -114,8 +114,9 @@ TEST_P(Retries, ComeAfterGrowingDelaysWithOneLogLinePerResume)
         // From 30 s on, the connecting retry armed by the previous resume is due no later
         // than the new one and stays, with its own reason.
         EXPECT_EQ(resumeLines(), index + 1);
-        if (retryCase.delays[index] < 30)
+        if (retryCase.delays[index] < 30) {
             EXPECT_EQ(resumeLines(retryCase.reason), index + 1);
+        }
     }
     EXPECT_EQ(controller->desiredPlaybackStationID(), jazz->persistentModelID());
 }
