@@ -52,6 +52,15 @@ bool isMenuKey(const QKeyEvent& key)
     return key.key() == Qt::Key_Menu || (key.key() == Qt::Key_F10 && key.modifiers() == Qt::ShiftModifier);
 }
 
+// The reassurance follows the error as its own sentence.
+QString asSentence(const std::string& text)
+{
+    QString sentence = QString::fromStdString(text).trimmed();
+    if (!sentence.isEmpty() && !QStringLiteral(".!?\u2026").contains(sentence.back()))
+        sentence += QLatin1Char('.');
+    return sentence;
+}
+
 std::vector<std::string> countryNames()
 {
     std::vector<std::string> names;
@@ -292,7 +301,7 @@ void StationDirectoryBrowserView::render()
         break;
     case DirectorySearchSession::Area::unavailable:
         unavailable_->setDescription(
-            QString::fromStdString(*error) +
+            asSentence(*error) +
             tr(" Your saved stations and playback are unaffected, and you can still add a stream manually."));
         area_->setCurrentWidget(unavailable_);
         break;
@@ -332,6 +341,8 @@ void StationDirectoryBrowserView::showEvent(QShowEvent* event)
     if (!started_) {
         started_ = true;
         session_->start();
+        if (!event->spontaneous())
+            name_->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 
 #include "concurrency/manual_main_thread.h"
 #include "directory/directory_fixtures.h"
@@ -114,6 +115,14 @@ TEST_F(DirectoryBrowserEndToEnd, AnUnreachableDirectoryShowsTheFailure)
     EXPECT_EQ(browser().shownArea(), &browser().unavailableArea());
     EXPECT_EQ(browser().unavailableArea().title(), "Directory Unavailable");
     EXPECT_TRUE(view->stations().empty());
+
+    // The directory comes back: Try Again finds it.
+    directory.routeAll("/json/stations/search",
+                       test::Response::fixed(directory_test::directoryFixture("stations_search.json"),
+                                             "application/json"));
+    browser().unavailableArea().actionButton()->click();
+    ASSERT_TRUE(waitUntil(pumpQtEvents, [&] { return !browser().session().isSearching(); }));
+    EXPECT_EQ(browser().shownArea(), &browser().resultsArea());
 }
 
 }  // namespace
