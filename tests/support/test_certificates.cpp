@@ -149,12 +149,20 @@ TlsIdentity TestCertificateAuthority::issueServerCertificate(const ServerCertifi
     if (options.dnsNames.empty() && options.ipAddresses.empty()) {
         throw std::invalid_argument("a server certificate needs at least one DNS name or IP address");
     }
+    // Appended piece by piece: GCC 12 sees a false overlap in "," + std::string(...).
     std::string subjectAltName;
+    const auto addName = [&subjectAltName](std::string_view kind, const std::string& name) {
+        if (!subjectAltName.empty()) {
+            subjectAltName += ',';
+        }
+        subjectAltName += kind;
+        subjectAltName += name;
+    };
     for (const std::string& dnsName : options.dnsNames) {
-        subjectAltName += (subjectAltName.empty() ? "" : ",") + std::string("DNS:") + dnsName;
+        addName("DNS:", dnsName);
     }
     for (const std::string& address : options.ipAddresses) {
-        subjectAltName += (subjectAltName.empty() ? "" : ",") + std::string("IP:") + address;
+        addName("IP:", address);
     }
     std::string commonName = options.commonName;
     if (commonName.empty()) {

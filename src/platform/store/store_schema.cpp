@@ -134,10 +134,12 @@ StoreStatus StoreSchema::validate() const {
     }
     for (const auto& inverse : entity.inverseRelationships) {
       const EntitySchema* source = this->entity(inverse.sourceEntity);
-      const auto index = source != nullptr ? source->attributeIndex(inverse.sourceAttribute) : std::nullopt;
-      if (!isValidIdentifier(inverse.name) || !index ||
-          source->attributes[*index].type != AttributeType::reference ||
-          source->attributes[*index].destinationEntity != entity.name) {
+      const AttributeSchema* reference = nullptr;
+      if (source != nullptr) {
+        if (const auto index = source->attributeIndex(inverse.sourceAttribute)) reference = &source->attributes[*index];
+      }
+      if (!isValidIdentifier(inverse.name) || reference == nullptr || reference->type != AttributeType::reference ||
+          reference->destinationEntity != entity.name) {
         return schemaError("Inverse relationship " + entity.name + "." + inverse.name + " names no reference to it.");
       }
     }
