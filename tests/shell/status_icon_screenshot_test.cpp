@@ -17,16 +17,19 @@
 #include <memory>
 #include <string>
 
+#include "shell/dark_appearance.h"
 #include "tray_display.h"
 #include "tray_program.h"
 
 namespace tovalune::test {
 namespace {
 
-// Set (to the screenshots' folder) only in the run on the test display.
+// Set (to the screenshots' folder) only in the runs on the test display.
 constexpr char kFolderVariable[] = "TOVALUNE_STATUS_ICON_SCREENSHOTS";
+// Set in the run with a dark panel and a dark appearance.
+constexpr char kDarkVariable[] = "TOVALUNE_STATUS_ICON_DARK";
 constexpr int kEnlargement = 4;
-const char* const kShots[] = {"resting", "pulse", "recording", "flash"};
+const char* const kShots[] = {"resting", "pulse", "recording", "flash", "recording-dark"};
 
 std::filesystem::path shotPath(const std::filesystem::path& folder, const std::string& shot)
 {
@@ -63,14 +66,21 @@ TEST(StatusIconScreenshots, RestPulseRecordingAndFlashAreKept)
 {
     if (const std::string missing = TrayDisplay::missingPrograms(); !missing.empty())
         GTEST_SKIP() << missing;
-    const TrayDisplay display;
-    ASSERT_TRUE(display.isRunning()) << "Xvfb did not start";
-
     const std::filesystem::path folder = artifactsFolder() / "shell";
     std::filesystem::create_directories(folder);
     for (const char* shot : kShots)
         std::filesystem::remove(shotPath(folder, shot));
-    ASSERT_TRUE(display.runOnDisplay("StatusIconOnDisplay.*", {std::string(kFolderVariable) + "=" + folder.string()}));
+    const std::string folderSetting = std::string(kFolderVariable) + "=" + folder.string();
+    {
+        const TrayDisplay display;
+        ASSERT_TRUE(display.isRunning()) << "Xvfb did not start";
+        ASSERT_TRUE(display.runOnDisplay("StatusIconOnDisplay.*", {folderSetting}));
+    }
+    {
+        const TrayDisplay display(TrayDisplay::Geometry{.darkPanel = true});
+        ASSERT_TRUE(display.isRunning()) << "Xvfb did not start";
+        ASSERT_TRUE(display.runOnDisplay("StatusIconOnDisplay.*", {folderSetting, std::string(kDarkVariable) + "=1"}));
+    }
 
     std::map<std::string, QImage> images;
     for (const char* shot : kShots) {
@@ -93,6 +103,14 @@ TEST(StatusIconScreenshots, RestPulseRecordingAndFlashAreKept)
             << symbol << " is visible on the tray";
     }
     EXPECT_NE(images["recording"], images["flash"]);
+
+    // On a dark panel the symbol turns light.
+    const auto lightness = [](const QImage& image, QPoint at) { return QColor(image.pixel(at)).lightness(); };
+    const QImage& dark = images["recording-dark"];
+    const QPoint ring(dark.width() / 2, dark.height() / 2 - dark.width() * 5 / 16);
+    EXPECT_LT(lightness(dark, QPoint(0, 0)), 100) << "a dark panel";
+    EXPECT_GT(lightness(dark, ring), 200) << "a light ring";
+    EXPECT_LT(lightness(images["recording"], ring), 80) << "a dark ring on the light panel";
 }
 
 // ---- The run on the test display ----
@@ -126,6 +144,19 @@ void StatusIconOnDisplay::TestBody()
 {
     const DisplayApplication application;
     ASSERT_TRUE(TrayProgram::waitForTray()) << "trayer never took the tray";
+    if (std::getenv(kDarkVariable) != nullptr) {
+        applyDarkAppearance(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+        program = std::make_unique<TrayProgram>(platform::Appearance::dark);
+        ASSERT_TRUE(program->waitForIcon()) << "the icon was never embedded";
+        program->player.setRecordingState(
+            BroadcastRecordingState::recording("Radio Paradise", std::chrono::system_clock::now()));
+        ASSERT_TRUE(
+            waitUntil(pumpQtEvents, [&] { return program->item->image().symbolName == "record.circle.fill"; }));
+        QImage recording;
+        ASSERT_TRUE(saveChanged(QImage(), "recording-dark", &recording));
+        program.reset();
+        return;
+    }
     program = std::make_unique<TrayProgram>(platform::Appearance::light);
     ASSERT_TRUE(program->waitForIcon()) << "the icon was never embedded";
 

@@ -49,6 +49,8 @@ public:
         int width = 640;
         int height = 480;
         int trayHeight = 32;
+        // A panel in dark grey; otherwise in the tray host's own light colour.
+        bool darkPanel = false;
     };
 
     // What is missing to run these tests ("" when nothing): tell gtest to skip then.
@@ -82,7 +84,8 @@ public:
         tray_.emplace(findProgram("trayer"),
                       std::vector<std::string>{"--edge", "top", "--align", "right", "--widthtype", "request",
                                                "--height", std::to_string(geometry.trayHeight), "--transparent",
-                                               "false", "--tint", "0x303030", "--SetDockType", "true"},
+                                               geometry.darkPanel ? "true" : "false", "--alpha", "0", "--tint",
+                                               "0x303030", "--SetDockType", "true"},
                       std::vector<std::string>{display_});
     }
 
