@@ -37,7 +37,7 @@ PipelinePlaybackTracker::Output PipelinePlaybackTracker::buffering(int percent, 
     buffered_ = forwardBuffer_ * (percent / double(kFullBufferPercent));
     // Once started, the buffer may hover below full while playing; only running empty
     // is a reason to wait.
-    const bool mustWait = percent < kFullBufferPercent;
+    const bool mustWait = percent <= kEmptyBufferPercent || (!hasStarted_ && percent < kFullBufferPercent);
     if (!isBuffering_ && mustWait) {
         const bool wasPlaying = wantsToPlay_ && timeControlStatus_ == TimeControlStatus::playing;
         if (wasPlaying && emptiedFasterThanItPlays(at)) {
@@ -49,7 +49,9 @@ PipelinePlaybackTracker::Output PipelinePlaybackTracker::buffering(int percent, 
     }
     if (isBuffering_) {
         fillMeter_.sample(buffered_, at);
-        const bool mayStart = percent >= kFullBufferPercent;
+        const bool mayStart =
+            percent >= kFullBufferPercent ||
+            (!hasStarted_ && mayStartPlaying(buffered_, fillMeter_.arrivalRate(), forwardBuffer_));
         if (mayStart) {
             isBuffering_ = false;
             hasStarted_ = true;

@@ -171,6 +171,35 @@ TEST_F(GstPlatformPlayerTest, APacedStationKeepsPlayingOnAnOutputWithoutAClock)
     EXPECT_EQ(player->timeControlStatus(), TimeControlStatus::playing);
 }
 
+TEST_F(GstPlatformPlayerTest, APacedStationThatFallsSilentStallsOnceAndRecovers)
+{
+    // A station sending exactly its bit rate, silent for 2 s once it sent 2.5 s.
+    audio = asText(test::encodeToneFixture("mp3", 2.0));
+    auto progress = std::make_shared<test::PacedStationProgress>();
+    server.route("/paced.mp3", test::pacedStation({.audio = audio,
+                                                   .bytesPerSecond = 16'000,
+                                                   .pauseAfter = 2500ms,
+                                                   .pauseFor = 2000ms},
+                                                  progress));
+
+    auto player = std::make_unique<GstPlatformPlayer>(mainThread, server.url("/paced.mp3"),
+                                                      PlatformPlayerOptions{.forwardBufferDuration = 2000ms},
+                                                      "fakesink sync=true");
+    auto subscription = player->observe(recorder.observer());
+    player->play();
+    ASSERT_TRUE(waitFor([&] { return recorder.saw("stalled"); })) << ::testing::PrintToString(recorder.events);
+    ASSERT_TRUE(waitFor([&] { return recorder.events.back() == "time:playing"; }))
+        << ::testing::PrintToString(recorder.events);
+    const std::size_t recoveredAt = progress->audioBytes;
+    // A second of the station after it recovered.
+    ASSERT_TRUE(waitFor([&] { return progress->audioBytes >= recoveredAt + 16'000; }));
+    mainThread.runPending();
+    EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "stalled"), 1)
+        << ::testing::PrintToString(recorder.events);
+    EXPECT_EQ(player->timeControlStatus(), TimeControlStatus::playing);
+    EXPECT_FALSE(recorder.saw("failedToPlayToEnd:-"));
+}
+
 TEST_F(GstPlatformPlayerTest, ReleasedPlayersLeaveNoPipelineBehind)
 {
     // Earlier players of this process finish their teardown first.

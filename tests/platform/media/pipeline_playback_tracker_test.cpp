@@ -55,7 +55,7 @@ TEST(PipelinePlaybackTracker, PlaysAfterPrerollWhenNothingBuffers)
     EXPECT_EQ(silent.pipelineStateChanged(PipelineState::paused, t0).requestedState, PipelineState::playing);
 }
 
-TEST(PipelinePlaybackTracker, ADropAfterPlayingIsAStall)
+TEST(PipelinePlaybackTracker, RunningEmptyAfterPlayingIsAStallThatWaitsForTheWholeBuffer)
 {
     PipelinePlaybackTracker tracker;
     tracker.play();
@@ -63,27 +63,97 @@ TEST(PipelinePlaybackTracker, ADropAfterPlayingIsAStall)
     tracker.pipelineStateChanged(PipelineState::playing, t0);
     ASSERT_EQ(tracker.timeControlStatus(), TimeControlStatus::playing);
 
-    Output output = tracker.buffering(12, t0);
+    Output output = tracker.buffering(40, t0 + 1s);
+    EXPECT_FALSE(output.stalled) << "below full is not empty";
+    EXPECT_FALSE(output.requestedState);
+    output = tracker.buffering(1, t0 + 2s);
     EXPECT_TRUE(output.stalled);
     EXPECT_EQ(output.requestedState, PipelineState::paused);
     EXPECT_EQ(output.timeControlStatus, TimeControlStatus::waitingToPlay);
-    EXPECT_FALSE(tracker.buffering(50, t0).stalled);
-    tracker.pipelineStateChanged(PipelineState::paused, t0);
-    EXPECT_EQ(tracker.buffering(100, t0).requestedState, PipelineState::playing);
-    EXPECT_EQ(tracker.pipelineStateChanged(PipelineState::playing, t0).timeControlStatus, TimeControlStatus::playing);
+    // Refilling at the rate it plays: after a stall it waits for the whole buffer.
+    for (int percent = 5; percent < 100; percent += 5)
+        EXPECT_FALSE(tracker.buffering(percent, t0 + 2s + percent * 30ms).requestedState) << percent;
+    tracker.pipelineStateChanged(PipelineState::paused, t0 + 3s);
+    EXPECT_EQ(tracker.buffering(100, t0 + 5s).requestedState, PipelineState::playing);
+    EXPECT_EQ(tracker.pipelineStateChanged(PipelineState::playing, t0 + 5s).timeControlStatus,
+              TimeControlStatus::playing);
 
     // Paused by the user: buffering changes no state and is no stall.
     output = tracker.pause();
     EXPECT_EQ(output.requestedState, PipelineState::paused);
     EXPECT_EQ(output.timeControlStatus, TimeControlStatus::paused);
-    output = tracker.buffering(10, t0);
+    output = tracker.buffering(0, t0 + 9s);
     EXPECT_FALSE(output.stalled);
     EXPECT_FALSE(output.requestedState);
     // Played again while the buffer fills: it waits, paused.
     output = tracker.play();
     EXPECT_FALSE(output.requestedState);
     EXPECT_EQ(output.timeControlStatus, TimeControlStatus::waitingToPlay);
-    EXPECT_EQ(tracker.buffering(100, t0).requestedState, PipelineState::playing);
+    EXPECT_EQ(tracker.buffering(100, t0 + 12s).requestedState, PipelineState::playing);
+}
+
+TEST(PipelinePlaybackTracker, FirstStartComesOnceTheBufferLastsAtTheArrivalRate)
+{
+    // A 3 s buffer filling in real time after a burst that the preroll took out again.
+    PipelinePlaybackTracker tracker(3s);
+    tracker.play();
+    tracker.buffering(28, t0);
+    tracker.buffering(0, t0 + 1ms);
+    tracker.asyncDone();
+    std::optional<Clock::duration> startedAt;
+    for (int tenth = 1; tenth <= 30 && !startedAt; ++tenth) {
+        const auto at = t0 + tenth * 100ms;
+        if (tracker.buffering(tenth * 10 / 3, at).requestedState == PipelineState::playing)
+            startedAt = at - t0;
+    }
+    ASSERT_TRUE(startedAt);
+    EXPECT_GE(*startedAt, 1s) << "one second in hand";
+    EXPECT_LE(*startedAt, 1300ms) << "levels in whole percent make the rate look a little slow";
+    EXPECT_EQ(tracker.pipelineStateChanged(PipelineState::playing, t0 + 1300ms).timeControlStatus,
+              TimeControlStatus::playing);
+    EXPECT_FALSE(tracker.buffering(36, t0 + 2s).requestedState) << "playing on below full";
+    EXPECT_FALSE(tracker.buffering(33, t0 + 3s).stalled);
+}
+
+TEST(PlaybackStartThreshold, DependsOnWhatIsBufferedAndTheArrivalRate)
+{
+    struct Case {
+        double buffered;
+        std::optional<double> arrivalRate;
+        bool mayStart;
+    };
+    const Case cases[] = {
+        {3.0, std::nullopt, true},  // the whole buffer always
+        {2.9, std::nullopt, false}, // not measured yet
+        {0.9, 1.0, false},          // under the cushion
+        {1.0, 1.0, true},
+        {1.0, 4.0, true},           // a burst still arriving
+        {0.5, 4.0, false},
+        {1.0, 0.95, false},         // slower than it plays: more in hand
+        {1.6, 0.95, true},
+        {2.4, 0.85, false},
+        {2.6, 0.85, true},
+        {2.9, 0.5, false},          // much slower: the whole buffer
+        {3.0, 0.0, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mayStartPlaying(Seconds(c.buffered), c.arrivalRate, 3s), c.mayStart)
+            << c.buffered << " s at " << c.arrivalRate.value_or(-1);
+}
+
+TEST(PlaybackStartThreshold, ArrivalRateIsMeasuredFromTheLowestLevelOverHalfASecond)
+{
+    BufferFillMeter meter;
+    EXPECT_EQ(meter.arrivalRate(), std::nullopt);
+    meter.sample(Seconds(0.8), t0);
+    meter.sample(Seconds(0.1), t0 + 10ms);  // taken out by the preroll
+    meter.sample(Seconds(0.4), t0 + 310ms);
+    EXPECT_EQ(meter.arrivalRate(), std::nullopt) << "too short to tell";
+    meter.sample(Seconds(0.7), t0 + 610ms);
+    ASSERT_TRUE(meter.arrivalRate());
+    EXPECT_NEAR(*meter.arrivalRate(), 1.0, 1e-9);
+    meter.reset();
+    EXPECT_EQ(meter.arrivalRate(), std::nullopt);
 }
 
 TEST(PipelinePlaybackTracker, AnOutputThatEmptiesTheBufferAtOnceKeepsPlaying)
