@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "fuzz/fuzz_input.h"
+#include "fuzz/playlist_url.h"
 #include "net/url.h"
 #include "playback/stream/hls_playlist.h"
 
@@ -42,9 +43,7 @@ void checkRewritten(const Bytes& rewritten) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::FuzzInput input(data, size);
   static const net::Url fallback = *net::Url::parse("https://cdn.example/live/index.m3u8");
-  const auto parsed = net::Url::parse(input.line());
-  const bool isWeb = parsed && (parsed->schemeLowercased() == "http" || parsed->schemeLowercased() == "https");
-  const net::Url& playlistURL = isWeb ? *parsed : fallback;
+  const net::Url playlistURL = fuzz::webURLOr(input.line(), fallback);
   const ByteView body = input.rest();
   const HLSRewrite rewrite = rewriteHLSPlaylist(body, playlistURL, tokenPrefix);
   if (const auto* rewritten = std::get_if<Bytes>(&rewrite)) checkRewritten(*rewritten);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fuzz/fuzz_input.h"
+#include "fuzz/playlist_url.h"
 #include "net/url.h"
 #include "playback/stream/upstream_follow.h"
 
@@ -15,9 +16,7 @@ using namespace tovalune::stream;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::FuzzInput input(data, size);
   static const net::Url fallback = *net::Url::parse("http://h.example/dir/list.pls");
-  const auto parsed = net::Url::parse(input.line());
-  const bool isWeb = parsed && (parsed->schemeLowercased() == "http" || parsed->schemeLowercased() == "https");
-  const net::Url& playlistURL = isWeb ? *parsed : fallback;
+  const net::Url playlistURL = fuzz::webURLOr(input.line(), fallback);
   const auto next = nextPlaylistURL(input.rest(), playlistURL);
   if (next) {
     // An entry that leads back to the playlist would be fetched again and again.
