@@ -11,6 +11,7 @@
 
 #include "library/radio_station.h"
 #include "stations/directory_station_summary.h"
+#include "stations/list_row_painting.h"
 #include "stations/station_symbols.h"
 
 namespace tovalune::stations {
@@ -107,7 +108,7 @@ DirectoryResultDelegate::Part DirectoryResultDelegate::partAt(const QRect& rowRe
 
 QSize DirectoryResultDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    return QSize(option.rect.width(), DirectoryStationSummary::height(option) + 2 * kVerticalPadding + 8);
+    return QSize(option.rect.width(), DirectoryStationSummary::rowHeight(option));
 }
 
 void DirectoryResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -116,11 +117,7 @@ void DirectoryResultDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     const auto row = model_.row(index.row());
     if (!row)
         return;
-    QStyleOptionViewItem background = option;
-    initStyleOption(&background, index);
-    background.text.clear();
-    QStyle* style = option.widget != nullptr ? option.widget->style() : QApplication::style();
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, option.widget);
+    paintRowBackground(*painter, option);
 
     const Layout layout = layoutOf(option.rect, *row, option);
     DirectoryStationSummary{row->group.station, row->group.streams.size()}.paint(*painter, layout.summary, option,

@@ -8,21 +8,13 @@
 
 #include "directory/radio_browser_station_group.h"
 #include "stations/directory_station_row.h"
+#include "stations/list_row_painting.h"
 #include "stations/logo_tile_painting.h"
 #include "stations/station_row_content.h"
 #include "stations/station_symbols.h"
 
 namespace tovalune::stations {
 namespace {
-
-QColor textColour(const QStyleOptionViewItem& option, bool secondary)
-{
-    const bool selected = option.state.testFlag(QStyle::State_Selected);
-    QColor colour = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
-    if (secondary)
-        colour.setAlphaF(selected ? 0.85 : 0.6);
-    return colour;
-}
 
 QFont nameFont(const QStyleOptionViewItem& option)
 {
@@ -60,6 +52,11 @@ int DirectoryStationSummary::height(const QStyleOptionViewItem& option)
     return std::max(kLogoSize, text);
 }
 
+int DirectoryStationSummary::rowHeight(const QStyleOptionViewItem& option)
+{
+    return height(option) + 2 * kRowPadding;
+}
+
 QRect DirectoryStationSummary::warningRect(const QRect& rect, const QStyleOptionViewItem& option) const
 {
     if (station.lastCheckOK)
@@ -90,7 +87,7 @@ void DirectoryStationSummary::paint(QPainter& painter, const QRect& rect, const 
     const QRect warning = warningRect(rect, option);
     const int nameRoom = warning.isEmpty() ? text.width() : warning.left() - kWarningSpacing - text.left();
     painter.setFont(name);
-    painter.setPen(textColour(option, false));
+    painter.setPen(rowTextColour(option, false));
     painter.drawText(QRect(text.left(), y, std::max(0, nameRoom), lines.nameHeight),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      nameMetrics.elidedText(QString::fromStdString(station.name), Qt::ElideRight, text.width() -
@@ -100,7 +97,7 @@ void DirectoryStationSummary::paint(QPainter& painter, const QRect& rect, const 
                                                            warningColour(), painter.device()->devicePixelRatioF()));
     y += lines.nameHeight + kLineSpacing;
 
-    painter.setPen(textColour(option, true));
+    painter.setPen(rowTextColour(option, true));
     if (const auto location = locationSummary(station)) {
         const QFontMetrics metrics(option.font);
         painter.setFont(option.font);

@@ -36,6 +36,9 @@ struct DirectoryStationSummary {
     QRect warningRect(const QRect& rect, const QStyleOptionViewItem& option) const;
     // The height the summary needs.
     static int height(const QStyleOptionViewItem& option);
+    // The height of a list row around it.
+    static int rowHeight(const QStyleOptionViewItem& option);
+    static constexpr int kRowPadding = 8;
 };
 
 }  // namespace tovalune::stations

@@ -28,6 +28,7 @@
 #include "library/radio_station.h"
 #include "stations/empty_state_view.h"
 #include "stations/station_detail_pane.h"
+#include "stations/save_error_alert.h"
 #include "stations/station_directory_browser_view.h"
 #include "stations/station_editor_sheet.h"
 #include "stations/station_list_model.h"
@@ -614,10 +615,7 @@ void RadioStationsView::saveChanges()
 
 void RadioStationsView::showSaveError()
 {
-    const platform::WindowAlert alert{
-        tr("Could Not Save Stations").toStdString(),
-        saveError_ && !saveError_->empty() ? *saveError_ : tr("Unknown error").toStdString(),
-        {platform::WindowAlertButton{tr("OK").toStdString(), platform::WindowAlertButton::Role::cancel}}};
+    const platform::WindowAlert alert = saveErrorAlert(saveError_);
     if (saveAlert_) {
         saveAlert_->update(alert);
         return;

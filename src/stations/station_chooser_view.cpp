@@ -17,6 +17,7 @@
 #include "library/radio_station.h"
 #include "stations/directory_station_row.h"
 #include "stations/empty_state_view.h"
+#include "stations/save_error_alert.h"
 #include "stations/station_list_operations.h"
 #include "stations/station_player_state.h"
 #include "stations/station_preview_banner.h"
@@ -293,10 +294,7 @@ void StationChooserView::addSelectedStations()
 
 void StationChooserView::showSaveError()
 {
-    const platform::WindowAlert alert{
-        tr("Could Not Save Stations").toStdString(),
-        saveError_ && !saveError_->empty() ? *saveError_ : tr("Unknown error").toStdString(),
-        {platform::WindowAlertButton{tr("OK").toStdString(), platform::WindowAlertButton::Role::cancel}}};
+    const platform::WindowAlert alert = saveErrorAlert(saveError_);
     if (saveAlert_) {
         saveAlert_->update(alert);
         return;

@@ -10,6 +10,7 @@
 #include <QToolTip>
 
 #include "library/radio_station.h"
+#include "stations/list_row_painting.h"
 #include "stations/logo_tile_painting.h"
 #include "stations/station_row_content.h"
 #include "stations/station_row_menus.h"
@@ -23,15 +24,6 @@ constexpr int kIndicatorSpacing = 6;
 constexpr int kIndicatorSize = 14;
 constexpr double kTertiaryOpacity = 0.35;
 constexpr double kDisabledOpacity = 0.3;
-
-QColor textColour(const QStyleOptionViewItem& option, bool secondary)
-{
-    const bool selected = option.state.testFlag(QStyle::State_Selected);
-    QColor colour = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
-    if (secondary)
-        colour.setAlphaF(selected ? 0.85 : 0.6);
-    return colour;
-}
 
 void drawSymbol(QPainter& painter, const QRect& rect, std::string_view name, const QColor& colour, double opacity = 1)
 {
@@ -101,12 +93,9 @@ void StationRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const auto station = model_.station(index);
     if (!station)
         return;
-    QStyleOptionViewItem background = option;
-    initStyleOption(&background, index);
-    background.text.clear();
+    paintRowBackground(*painter, option);
     const QWidget* widget = option.widget;
     QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
 
     const StationRowFlags flags = model_.flags(*station);
     const std::optional<std::string> warning = stationWarning(*station);
@@ -114,7 +103,7 @@ void StationRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
 
-    drawSymbol(*painter, layout.handle, "line.3.horizontal", textColour(option, false),
+    drawSymbol(*painter, layout.handle, "line.3.horizontal", rowTextColour(option, false),
                flags.canReorder ? kTertiaryOpacity : 0);
     paintLogo(*painter, layout.logo, *station, index, option);
 
@@ -131,20 +120,20 @@ void StationRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QString name = nameMetrics.elidedText(QString::fromStdString(station->name()), Qt::ElideRight,
                                                 std::max(0, layout.details.width() - indicatorRoom));
     painter->setFont(nameFont);
-    painter->setPen(textColour(option, false));
+    painter->setPen(rowTextColour(option, false));
     const QRect nameRect(layout.details.left(), y, nameMetrics.horizontalAdvance(name), nameMetrics.height());
     painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
     if (flags.isCurrentStation) {
         const QRect indicator(nameRect.right() + 1 + kIndicatorSpacing,
                               nameRect.top() + (nameRect.height() - kIndicatorSize) / 2, kIndicatorSize,
                               kIndicatorSize);
-        const QColor tint = option.state.testFlag(QStyle::State_Selected) ? textColour(option, false)
+        const QColor tint = option.state.testFlag(QStyle::State_Selected) ? rowTextColour(option, false)
                                                                            : option.palette.color(QPalette::Highlight);
         drawSymbol(*painter, indicator, flags.isPlaying ? "speaker.wave.2.fill" : "hourglass", tint);
     }
     y += nameMetrics.height() + kLineSpacing;
     painter->setFont(option.font);
-    painter->setPen(textColour(option, true));
+    painter->setPen(rowTextColour(option, true));
     painter->drawText(QRect(layout.details.left(), y, layout.details.width(), bodyMetrics.height()),
                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                       bodyMetrics.elidedText(QString::fromStdString(stationLocationLine(*station)), Qt::ElideMiddle,
@@ -166,9 +155,9 @@ void StationRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &checkbox, painter, widget);
 
     const QRect playSymbol = layout.playStop.adjusted(4, 4, -4, -4);
-    drawSymbol(*painter, playSymbol, flags.isCurrentStation ? "stop.fill" : "play.fill", textColour(option, false),
+    drawSymbol(*painter, playSymbol, flags.isCurrentStation ? "stop.fill" : "play.fill", rowTextColour(option, false),
                station->hasPlayableStreamURL() ? 1 : kDisabledOpacity);
-    drawSymbol(*painter, layout.menu.adjusted(3, 3, -3, -3), "ellipsis.circle", textColour(option, false));
+    drawSymbol(*painter, layout.menu.adjusted(3, 3, -3, -3), "ellipsis.circle", rowTextColour(option, false));
     painter->restore();
 }
 

@@ -10,6 +10,7 @@
 
 #include "library/radio_station.h"
 #include "stations/directory_station_summary.h"
+#include "stations/list_row_painting.h"
 #include "stations/row_button_painting.h"
 #include "stations/station_symbols.h"
 
@@ -99,7 +100,7 @@ SuggestedStationDelegate::Part SuggestedStationDelegate::partAt(const Layout& la
 
 QSize SuggestedStationDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    return QSize(option.rect.width(), DirectoryStationSummary::height(option) + 2 * kVerticalPadding + 8);
+    return QSize(option.rect.width(), DirectoryStationSummary::rowHeight(option));
 }
 
 void SuggestedStationDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -108,12 +109,8 @@ void SuggestedStationDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     const auto row = model_.row(index.row());
     if (!row)
         return;
-    QStyleOptionViewItem background = option;
-    initStyleOption(&background, index);
-    background.text.clear();
-    background.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    paintRowBackground(*painter, option);
     QStyle* style = option.widget != nullptr ? option.widget->style() : QApplication::style();
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, option.widget);
 
     const Layout layout = layoutOf(option.rect, *row, option);
     QStyleOptionButton checkbox;

@@ -65,22 +65,6 @@ TEST(StationsScreenshots, TheWindowsAreDrawnAndKept)
 
 // ---- The run on the display ----
 
-QPalette darkPalette()
-{
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(0x2B, 0x2B, 0x2E));
-    palette.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
-    palette.setColor(QPalette::Base, QColor(0x1F, 0x1F, 0x22));
-    palette.setColor(QPalette::AlternateBase, QColor(0x27, 0x27, 0x2A));
-    palette.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
-    palette.setColor(QPalette::Button, QColor(0x3A, 0x3A, 0x3D));
-    palette.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
-    palette.setColor(QPalette::Highlight, QColor(0x2F, 0x6F, 0xD0));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::PlaceholderText, QColor(0x90, 0x90, 0x94));
-    return palette;
-}
-
 class StationsOnDisplay : public WidgetTest {
 protected:
     void TestBody() override;
