@@ -1,5 +1,7 @@
 #include "platform/desktop/message_box_window_alert_presenter.h"
 
+#include "platform/desktop/plain_text_message_box.h"
+
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,7 +21,6 @@ public:
         box_->setAttribute(Qt::WA_DeleteOnClose);
         box_->setWindowModality(Qt::WindowModal);
         box_->setIcon(QMessageBox::Warning);
-        box_->setTextFormat(Qt::PlainText);
         update(alert);
         QObject::connect(box_, &QMessageBox::finished, box_, [this] { answerOnce(); });
         box_->open();
@@ -59,6 +60,7 @@ public:
         // A destructive choice is never the Return key's.
         box_->setDefaultButton(preferred != nullptr ? preferred : qobject_cast<QPushButton*>(cancel));
         box_->setEscapeButton(cancel);
+        showLabelsAsPlainText(*box_);
     }
 
 private:

@@ -10,9 +10,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/desktop/message_box_alert_presenter.h"
+#include "platform/desktop/message_box_window_alert_presenter.h"
 #include "support/qt_widgets_application.h"
 
 namespace tovalune::platform {
@@ -87,6 +90,34 @@ TEST_F(MessageBoxAlertPresenterTest, StationTextShowsAsPlainText)
     EXPECT_EQ(seen.titleText.toStdString(), title);
     EXPECT_EQ(seen.messageText.toStdString(), message);
     EXPECT_EQ(chosen, 1U);
+}
+
+TEST_F(MessageBoxAlertPresenterTest, WindowAlertShowsStationTextAsPlainTextAlsoAfterAnUpdate)
+{
+    QWidget window;
+    window.show();
+    std::optional<std::optional<std::size_t>> answer;
+    MessageBoxWindowAlertPresenter presenter;
+    const std::unique_ptr<OpenWindowAlert> alert =
+        presenter.open(window, WindowAlert{"Delete <b>Radio</b>?", "<i>Jazz</i> & Blues", {{"Cancel", WindowAlertButton::Role::cancel}}},
+                       [&](std::optional<std::size_t> chosen) { answer = chosen; });
+    auto* box = window.findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+
+    const auto expectPlain = [&](const std::string& title, const std::string& message) {
+        const auto* titleLabel = box->findChild<QLabel*>("qt_msgbox_label");
+        const auto* messageLabel = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+        ASSERT_NE(titleLabel, nullptr);
+        ASSERT_NE(messageLabel, nullptr);
+        EXPECT_EQ(titleLabel->textFormat(), Qt::PlainText);
+        EXPECT_EQ(messageLabel->textFormat(), Qt::PlainText);
+        EXPECT_EQ(titleLabel->text().toStdString(), title);
+        EXPECT_EQ(messageLabel->text().toStdString(), message);
+    };
+    expectPlain("Delete <b>Radio</b>?", "<i>Jazz</i> & Blues");
+    alert->update(WindowAlert{"<u>Save</u> failed", "disk <img src=\"x\"> full", {{"OK", WindowAlertButton::Role::cancel}}});
+    expectPlain("<u>Save</u> failed", "disk <img src=\"x\"> full");
+    EXPECT_FALSE(answer);
 }
 
 }  // namespace
