@@ -20,6 +20,10 @@ constexpr const char* kFolderTemplate = "tovalune-artwork-XXXXXX";
 // Below the cache folder, named after the program like its other caches.
 constexpr const char* kCacheSubfolder = "Tovalune";
 constexpr const char* kSharedTemporaryFolder = "/tmp";
+// Qt maps PNG quality to zlib's level as (100 - quality) * 9 / 91: this is level 1, the
+// fastest that still compresses, several times quicker than the default for a file the
+// desktop reads once.
+constexpr int kFastPngQuality = 85;
 
 void logFailure(std::string_view what, std::string_view detail)
 {
@@ -67,7 +71,7 @@ std::optional<std::filesystem::path> ArtworkFileStore::write(const QImage& image
         return std::nullopt;
     const std::filesystem::path file = *folder_ / ("artwork-" + std::to_string(nextNumber_++) + ".png");
     QSaveFile output(QString::fromStdString(file.string()));
-    if (!output.open(QIODevice::WriteOnly) || !image.save(&output, "PNG") || !output.commit()) {
+    if (!output.open(QIODevice::WriteOnly) || !image.save(&output, "PNG", kFastPngQuality) || !output.commit()) {
         logFailure("now playing artwork not written", output.errorString().toStdString());
         return std::nullopt;
     }

@@ -3,7 +3,8 @@
 // Artwork for the desktop as PNG files: each picture under a new name in a folder of this
 // run that only the user can enter (0700), made on first use and removed with the store.
 // The desktop reads a file by URL, possibly later, so callers delete a file only once the
-// next one has been announced.
+// next one has been announced. write() may run on another thread than the rest, one
+// thread at a time.
 
 #include <QImage>
 

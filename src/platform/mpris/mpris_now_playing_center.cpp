@@ -1,5 +1,6 @@
 #include "platform/mpris/mpris_now_playing_center.h"
 
+#include "concurrency/serial_queue.h"
 #include "library/log/app_log.h"
 #include "platform/mpris/mpris_player_adaptor.h"
 #include "platform/mpris/mpris_root_adaptor.h"
@@ -25,6 +26,13 @@ namespace {
 QString dbusText(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string fileUrl(const std::filesystem::path& file)
+{
+    // Fully encoded: the cache fallback may lie under a home folder with spaces or non-ASCII
+    // letters, which a URI must carry percent-encoded.
+    return QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded).toStdString();
 }
 
 void logWarning(std::string_view text)
@@ -54,7 +62,8 @@ MprisNowPlayingCenter::MprisNowPlayingCenter(QDBusConnection connection, Options
       options_(std::move(options)),
       clock_(clock),
       position_{0, 0, clock.now()},
-      artworkFiles_(options_.artworkParent.value_or(ArtworkFileStore::defaultParent()))
+      artworkFiles_(options_.artworkParent.value_or(ArtworkFileStore::defaultParent())),
+      artworkQueue_(std::make_unique<SerialQueue>("io.quorvane.Sorrelkin.ArtworkFiles"))
 {
     new MprisRootAdaptor(this, dbusText(options_.identity), dbusText(options_.desktopEntry));
     playerAdaptor_ = new MprisPlayerAdaptor(*this);
@@ -117,12 +126,8 @@ void MprisNowPlayingCenter::setNowPlayingInfo(std::optional<NowPlayingInfo> info
     metadata.title = std::move(info->title);
     metadata.artist = std::move(info->artist);
     metadata.album = std::move(info->albumTitle);
-    // Fully encoded: the cache fallback may lie under a home folder with spaces or non-ASCII
-    // letters, which a URI must carry percent-encoded.
     if (shownArtworkFile_)
-        metadata.artUrl = QUrl::fromLocalFile(QString::fromStdString(shownArtworkFile_->string()))
-                              .toString(QUrl::FullyEncoded)
-                              .toStdString();
+        metadata.artUrl = fileUrl(*shownArtworkFile_);
     current_.metadata = std::move(metadata);
     scheduleAnnouncement();
 }
@@ -193,8 +198,32 @@ void MprisNowPlayingCenter::replaceArtwork(const std::shared_ptr<const NowPlayin
         staleArtworkFiles_.push_back(*shownArtworkFile_);
     shownArtworkFile_.reset();
     shownArtwork_ = artwork;
-    if (artwork)
-        shownArtworkFile_ = artworkFiles_.write(artwork->image);
+    const std::uint64_t generation = ++artworkGeneration_;
+    if (!artwork)
+        return;
+    // Encoding a large picture takes longer than a frame: never on the main thread. The
+    // queue is joined before this object goes, so the result always finds it.
+    artworkQueue_->async([this, image = artwork->image, generation] {
+        std::optional<std::filesystem::path> file = artworkFiles_.write(image);
+        QMetaObject::invokeMethod(
+            this, [this, generation, file = std::move(file)] { artworkWritten(generation, file); },
+            Qt::QueuedConnection);
+    });
+}
+
+void MprisNowPlayingCenter::artworkWritten(std::uint64_t generation, std::optional<std::filesystem::path> file)
+{
+    if (generation != artworkGeneration_) {
+        // Replaced while it was written: nobody was told of it.
+        if (file)
+            artworkFiles_.remove(*file);
+        return;
+    }
+    shownArtworkFile_ = std::move(file);
+    if (!shownArtworkFile_ || !current_.metadata)
+        return;
+    current_.metadata->artUrl = fileUrl(*shownArtworkFile_);
+    scheduleAnnouncement();
 }
 
 void MprisNowPlayingCenter::refreshCommandProperties()

@@ -3,7 +3,9 @@
 // The Now Playing centre of the Linux desktop: MPRIS2 on the session bus. The object is
 // registered for the centre's whole life, so media keys reach us also while nothing is
 // shown. Changes are announced once per event-loop turn with one PropertiesChanged that
-// names only the properties whose values changed. Main thread only.
+// names only the properties whose values changed. Artwork files are written on a queue of
+// their own and announced once complete; a picture replaced meanwhile is never announced.
+// Main thread only.
 
 #include "concurrency/clock.h"
 #include "platform/mpris/artwork_file_store.h"
@@ -26,6 +28,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace tovalune {
+class SerialQueue;
+}
 
 namespace tovalune::platform {
 
@@ -71,6 +77,7 @@ public:
 private:
     void registerOnBus();
     void replaceArtwork(const std::shared_ptr<const NowPlayingArtwork>& artwork);
+    void artworkWritten(std::uint64_t generation, std::optional<std::filesystem::path> file);
     void refreshCommandProperties();
     void scheduleAnnouncement();
     void announce();
@@ -92,8 +99,13 @@ private:
     PlaybackPositionAnchor position_;
     std::uint64_t nextTrackNumber_ = 1;
 
+    // Written to on the queue only; the queue goes first, finishing what it holds.
     ArtworkFileStore artworkFiles_;
+    std::unique_ptr<SerialQueue> artworkQueue_;
     std::shared_ptr<const NowPlayingArtwork> shownArtwork_;
+    // Counts the pictures shown: a file written for an earlier one is stale.
+    std::uint64_t artworkGeneration_ = 0;
+    // Absent until the shown picture's file is written.
     std::optional<std::filesystem::path> shownArtworkFile_;
     // Replaced files, deleted once their successor has been announced.
     std::vector<std::filesystem::path> staleArtworkFiles_;

@@ -1,7 +1,5 @@
 #include "recognition/nowplaying/now_playing_artwork_load.h"
 
-#include "recognition/artwork/placeholder_artwork.h"
-#include "recognition/artwork/placeholder_artwork_cache.h"
 #include "recognition/artwork/thumbnail_decoder.h"
 
 #include <utility>
@@ -9,14 +7,17 @@
 namespace tovalune::recognition {
 
 std::shared_ptr<NowPlayingArtworkLoad> NowPlayingArtworkLoad::make(NowPlayingArtworkRequest request,
-                                                                   NowPlayingArtworkSources& sources, Done done)
+                                                                   NowPlayingArtworkSources& sources,
+                                                                   PlaceholderArtworkRenderer& placeholders, Done done)
 {
-    return std::make_shared<NowPlayingArtworkLoad>(MakeKey{}, std::move(request), sources, std::move(done));
+    return std::make_shared<NowPlayingArtworkLoad>(MakeKey{}, std::move(request), sources, placeholders,
+                                                   std::move(done));
 }
 
 NowPlayingArtworkLoad::NowPlayingArtworkLoad(MakeKey, NowPlayingArtworkRequest request,
-                                             NowPlayingArtworkSources& sources, Done done)
-    : request_(std::move(request)), sources_(sources), done_(std::move(done))
+                                             NowPlayingArtworkSources& sources,
+                                             PlaceholderArtworkRenderer& placeholders, Done done)
+    : request_(std::move(request)), sources_(sources), placeholders_(placeholders), done_(std::move(done))
 {
 }
 
@@ -59,8 +60,11 @@ void NowPlayingArtworkLoad::finishWithPlaceholder()
         finish(std::nullopt);
         return;
     }
-    finish(RipplesArtwork::image(*request_.seed, request_.colorScheme, kPlaceholderSize, kPlaceholderScale,
-                                 RipplesArtworkCache::shared()));
+    placeholders_.render(*request_.seed, request_.colorScheme, kPlaceholderSize, kPlaceholderScale,
+                         [weak = weak_from_this()](std::optional<QImage> image) {
+                             if (const std::shared_ptr<NowPlayingArtworkLoad> load = weak.lock())
+                                 load->finish(std::move(image));
+                         });
 }
 
 void NowPlayingArtworkLoad::finish(std::optional<QImage> image)

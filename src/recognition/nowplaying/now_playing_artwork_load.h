@@ -7,6 +7,7 @@
 
 #include "recognition/nowplaying/now_playing_artwork_request.h"
 #include "recognition/nowplaying/now_playing_artwork_sources.h"
+#include "recognition/nowplaying/placeholder_artwork_renderer.h"
 
 #include <QImage>
 
@@ -30,7 +31,8 @@ public:
     static constexpr int kMaxDownloadedPixelSize = 1024;
 
     static std::shared_ptr<NowPlayingArtworkLoad> make(NowPlayingArtworkRequest request,
-                                                       NowPlayingArtworkSources& sources, Done done);
+                                                       NowPlayingArtworkSources& sources,
+                                                       PlaceholderArtworkRenderer& placeholders, Done done);
 
     const NowPlayingArtworkRequest& request() const { return request_; }
 
@@ -41,7 +43,8 @@ private:
     struct MakeKey {};
 
 public:
-    NowPlayingArtworkLoad(MakeKey, NowPlayingArtworkRequest request, NowPlayingArtworkSources& sources, Done done);
+    NowPlayingArtworkLoad(MakeKey, NowPlayingArtworkRequest request, NowPlayingArtworkSources& sources,
+                          PlaceholderArtworkRenderer& placeholders, Done done);
 
 private:
 
@@ -55,6 +58,7 @@ private:
 
     NowPlayingArtworkRequest request_;
     NowPlayingArtworkSources& sources_;
+    PlaceholderArtworkRenderer& placeholders_;
     Done done_;
 };
 

@@ -18,7 +18,10 @@ constexpr std::array kAllCommands{RemoteCommand::play, RemoteCommand::pause, Rem
 } // namespace
 
 NowPlayingPublisher::NowPlayingPublisher(PlayerReader player, std::string appName, Services services)
-    : player_(std::move(player)), appName_(std::move(appName)), services_(services)
+    : player_(std::move(player)),
+      appName_(std::move(appName)),
+      services_(services),
+      placeholderRenderer_(services.mainThread)
 {
 }
 
@@ -91,7 +94,7 @@ void NowPlayingPublisher::refreshArtwork(const NowPlayingInput& input)
     if (!request.trackArtworkURL && !request.stationLogoURL && !request.seed)
         return;
     artworkLoadTask_ = NowPlayingArtworkLoad::make(
-        std::move(request), services_.artworkSources,
+        std::move(request), services_.artworkSources, placeholderRenderer_,
         [this](NowPlayingArtworkLoad& load, std::optional<QImage> image) { artworkLoaded(load, std::move(image)); });
     services_.mainThread.post([weak = std::weak_ptr<NowPlayingArtworkLoad>(artworkLoadTask_)] {
         if (const std::shared_ptr<NowPlayingArtworkLoad> load = weak.lock())

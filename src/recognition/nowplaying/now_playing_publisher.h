@@ -13,6 +13,7 @@
 #include "recognition/nowplaying/now_playing_artwork_request.h"
 #include "recognition/nowplaying/now_playing_artwork_sources.h"
 #include "recognition/nowplaying/now_playing_input.h"
+#include "recognition/nowplaying/placeholder_artwork_renderer.h"
 
 #include <functional>
 #include <memory>
@@ -82,6 +83,8 @@ private:
     std::string appName_;
     Services services_;
     std::vector<platform::RemoteCommandTarget> remoteCommandTargets_;
+    // Outlives the loads, which draw their placeholders with it.
+    PlaceholderArtworkRenderer placeholderRenderer_;
     std::shared_ptr<NowPlayingArtworkLoad> artworkLoadTask_;
     std::optional<ArtworkRequest> artworkRequest_;
     std::shared_ptr<const platform::NowPlayingArtwork> artwork_;

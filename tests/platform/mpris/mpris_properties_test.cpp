@@ -41,9 +41,33 @@ protected:
         return names;
     }
 
-    static std::shared_ptr<const platform::NowPlayingArtwork> artwork(QColor colour)
+    // The artwork address once the centre has one other than `previous`; empty when none came.
+    QString waitForArtUrl(const QString& previous = {})
     {
-        QImage image(40, 30, QImage::Format_ARGB32);
+        QString shown;
+        waitUntil(pumpQtEvents, [&] {
+            shown = metadata().value("mpris:artUrl").toString();
+            return !shown.isEmpty() && shown != previous;
+        });
+        return shown;
+    }
+
+    // Every artwork address the desktop was told of, in order.
+    static std::vector<QString> announcedArtUrls(const DBusSignalRecorder& changes)
+    {
+        std::vector<QString> urls;
+        for (const QDBusMessage& signal : changes.messages()) {
+            const QString url = plainDBusValue(signal.arguments().value(1))
+                                    .toMap().value("Metadata").toMap().value("mpris:artUrl").toString();
+            if (!url.isEmpty())
+                urls.push_back(url);
+        }
+        return urls;
+    }
+
+    static std::shared_ptr<const platform::NowPlayingArtwork> artwork(QColor colour, QSize size = {40, 30})
+    {
+        QImage image(size, QImage::Format_ARGB32);
         image.fill(colour);
         return std::make_shared<const platform::NowPlayingArtwork>(platform::NowPlayingArtwork{image});
     }
@@ -196,7 +220,7 @@ TEST_F(MprisProperties, ArtworkIsAPrivatePngFileReplacedByANewName)
     info.artwork = red;
     center->setNowPlayingInfo(info);
 
-    const QUrl firstUrl(metadata().value("mpris:artUrl").toString());
+    const QUrl firstUrl(waitForArtUrl());
     ASSERT_TRUE(firstUrl.isLocalFile()) << firstUrl.toString().toStdString();
     const std::filesystem::path first = firstUrl.toLocalFile().toStdString();
     EXPECT_EQ(first.extension(), ".png");
@@ -215,20 +239,21 @@ TEST_F(MprisProperties, ArtworkIsAPrivatePngFileReplacedByANewName)
 
     info.artwork = artwork(Qt::blue);
     center->setNowPlayingInfo(info);
-    const std::filesystem::path second = QUrl(metadata().value("mpris:artUrl").toString()).toLocalFile().toStdString();
+    const std::filesystem::path second = QUrl(waitForArtUrl(firstUrl.toString())).toLocalFile().toStdString();
     EXPECT_NE(second, first);
     EXPECT_TRUE(std::filesystem::exists(second));
-    // The old file goes once the new one has been announced.
-    ASSERT_TRUE(changes->waitForCount(3));
-    const QUrl announced(plainDBusValue(changes->messages().at(2).arguments().value(1))
-                             .toMap().value("Metadata").toMap().value("mpris:artUrl").toString());
-    EXPECT_EQ(announced.toLocalFile().toStdString(), second.string());
+    // The old file goes once the desktop has been told of the change.
+    ASSERT_TRUE(waitUntil(pumpQtEvents, [&] {
+        const auto urls = announcedArtUrls(*changes);
+        return !urls.empty() && QUrl(urls.back()).toLocalFile().toStdString() == second.string();
+    }));
     EXPECT_FALSE(std::filesystem::exists(first));
 
     info.artwork = nullptr;
+    const std::size_t announcements = changes->messages().size();
     center->setNowPlayingInfo(info);
     EXPECT_FALSE(metadata().contains("mpris:artUrl"));
-    ASSERT_TRUE(changes->waitForCount(4));
+    ASSERT_TRUE(changes->waitForCount(announcements + 1));
     EXPECT_FALSE(std::filesystem::exists(second));
 
     const std::filesystem::path folderPath = first.parent_path();
@@ -247,11 +272,39 @@ TEST_F(MprisProperties, ArtworkUrlIsPercentEncoded)
     NowPlayingInfo info = item("Blue in Green");
     info.artwork = artwork(Qt::red);
     center->setNowPlayingInfo(info);
-    const QString artUrl = metadata().value("mpris:artUrl").toString();
+    const QString artUrl = waitForArtUrl();
     EXPECT_FALSE(artUrl.contains(QLatin1Char(' '))) << artUrl.toStdString();
     EXPECT_TRUE(artUrl.contains(QLatin1String("Cach%C3%A9%20Folder"))) << artUrl.toStdString();
     const std::filesystem::path file = QUrl(artUrl, QUrl::StrictMode).toLocalFile().toStdString();
     EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+TEST_F(MprisProperties, APictureReplacedWhileItIsWrittenIsNeverAnnounced)
+{
+    const auto changes = recordPropertiesChanged();
+    // Large enough that its file is still being written when the next title comes.
+    NowPlayingInfo info = item("Blue in Green");
+    info.artwork = artwork(Qt::red, {1024, 1024});
+    center->setNowPlayingInfo(info);
+    info = item("So What");
+    info.artwork = artwork(Qt::blue, {1024, 1024});
+    center->setNowPlayingInfo(info);
+
+    const QString shown = waitForArtUrl();
+    ASSERT_FALSE(shown.isEmpty());
+    ASSERT_TRUE(waitUntil(pumpQtEvents, [&] { return !announcedArtUrls(*changes).empty(); }));
+    EXPECT_EQ(announcedArtUrls(*changes), std::vector<QString>{shown});
+    // Complete when announced: the whole picture reads back.
+    const std::filesystem::path file = QUrl(shown).toLocalFile().toStdString();
+    const QImage written(QString::fromStdString(file.string()));
+    EXPECT_EQ(written.size(), QSize(1024, 1024));
+    EXPECT_EQ(written.pixelColor(1000, 1000), QColor(Qt::blue));
+    // The replaced picture's file, when it was made at all, is gone.
+    EXPECT_TRUE(waitUntil(pumpQtEvents, [&] {
+        return std::distance(std::filesystem::directory_iterator(file.parent_path()),
+                             std::filesystem::directory_iterator{}) == 1;
+    }));
+    EXPECT_EQ(metadata().value("xesam:title").toString(), QStringLiteral("So What"));
 }
 
 TEST_F(MprisProperties, ArtworkThatCannotBeWrittenIsLeftOut)

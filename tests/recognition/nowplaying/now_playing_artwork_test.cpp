@@ -65,7 +65,7 @@ TEST_F(NowPlayingArtworkTest, TriesTheSongCoverThenTheStationLogoThenThePlacehol
             ScriptedArtworkSources::answer(sources.logos, 0, entry.logo);
         }
 
-        ASSERT_TRUE(shownArtwork());
+        ASSERT_TRUE(waitForArtwork());
         if (entry.shown)
             EXPECT_TRUE(isFilledWith(shownArtwork()->image, *entry.shown));
         else
@@ -84,7 +84,7 @@ TEST_F(NowPlayingArtworkTest, ThePlaceholderIsForTheStationWhenNoSongIsKnown)
 
     EXPECT_TRUE(sources.tracks.empty());
     EXPECT_TRUE(sources.logos.empty());
-    ASSERT_TRUE(shownArtwork());
+    ASSERT_TRUE(waitForArtwork());
     EXPECT_EQ(shownArtwork()->image, placeholder("Jazz FM", ColorScheme::dark));
     EXPECT_EQ(shownArtwork()->image.size(), QSize(1024, 1024));
 }
@@ -128,6 +128,23 @@ TEST_F(NowPlayingArtworkTest, ASongChangeWhileTheCoverLoadsDropsTheOldCover)
     ScriptedArtworkSources::answer(sources.tracks, 1, pngBytes(Qt::green));
     ASSERT_TRUE(shownArtwork());
     EXPECT_TRUE(isFilledWith(shownArtwork()->image, Qt::green));
+    EXPECT_EQ(center.info()->title, "Giant Steps");
+}
+
+TEST_F(NowPlayingArtworkTest, ATitleChangeWhileThePlaceholderIsDrawnShowsOnlyTheNewerOne)
+{
+    player.currentTrackArtworkURL.reset();
+    stationLogo.reset();
+    publisher->update();
+    mainThread.runPending();  // the drawing of the first placeholder is under way
+    player.currentTrackTitle = "Giant Steps";
+    publisher->update();
+    const std::size_t updates = center.infoUpdateCount();
+
+    ASSERT_TRUE(waitForArtwork());
+    EXPECT_EQ(shownArtwork()->image, placeholder("Giant Steps", ColorScheme::light));
+    // The queue draws in order, so the first picture came back before this one: dropped.
+    EXPECT_EQ(center.infoUpdateCount(), updates + 1);
     EXPECT_EQ(center.info()->title, "Giant Steps");
 }
 
@@ -175,7 +192,7 @@ TEST_F(NowPlayingArtworkTest, APreviewShowsItsOwnPlaceholderNotTheLastStationsLo
     mainThread.runPending();
 
     EXPECT_TRUE(sources.logos.empty());
-    ASSERT_TRUE(shownArtwork());
+    ASSERT_TRUE(waitForArtwork());
     EXPECT_EQ(shownArtwork()->image, placeholder("Directory Find", ColorScheme::light));
 
     // Stopped, the last stored station is shown again, with its logo.

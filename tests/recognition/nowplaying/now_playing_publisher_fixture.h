@@ -7,6 +7,7 @@
 #include "recognition/nowplaying/now_playing_publisher.h"
 #include "recognition/nowplaying/scripted_artwork_sources.h"
 #include "support/fake_now_playing_center.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,15 @@ protected:
     {
         static const std::shared_ptr<const platform::NowPlayingArtwork> none;
         return center.info() ? center.info()->artwork : none;
+    }
+
+    // Runs main-thread work until artwork is shown: placeholders are drawn on another thread.
+    bool waitForArtwork()
+    {
+        return waitUntil([this] {
+            mainThread.runPending();
+            return shownArtwork() != nullptr;
+        });
     }
 
     recognition::NowPlayingInput player;
