@@ -80,6 +80,8 @@ StationChooserView::StationChooserView(StationChooserServices services, Suggeste
     list_->setUniformItemSizes(true);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Rows take the list's width; nothing scrolls sideways.
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->installEventFilter(this);
     delegate_ = new SuggestedStationDelegate(
         *model_,

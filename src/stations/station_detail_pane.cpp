@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <string_view>
@@ -82,7 +83,8 @@ QLabel* linkLabel(const QString& shown, const std::string& url, const std::funct
     label->setTextFormat(Qt::RichText);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     label->setOpenExternalLinks(false);
-    label->setToolTip(QString::fromStdString(url).toHtmlEscaped());
+    // Escaped text alone reads "&amp;" literally: a tip without tags is not taken as rich text.
+    label->setToolTip(Qt::convertFromPlainText(QString::fromStdString(url), Qt::WhiteSpaceNormal));
     QObject::connect(label, &QLabel::linkActivated, label, [url, open] {
         if (open)
             open(url);

@@ -202,7 +202,7 @@ QWidget* StationDirectoryBrowserView::buildResultsPage()
     staleBanner_->setObjectName(QStringLiteral("staleResultsBanner"));
     staleBanner_->setAutoFillBackground(true);
     QPalette bar = staleBanner_->palette();
-    bar.setColor(QPalette::Window, bar.color(QPalette::Window).darker(106));
+    bar.setColor(QPalette::Window, barColour(bar));
     staleBanner_->setPalette(bar);
     auto* banner = new QHBoxLayout(staleBanner_);
     banner->setContentsMargins(12, 8, 12, 8);
@@ -231,6 +231,8 @@ QWidget* StationDirectoryBrowserView::buildResultsPage()
     list_->setMouseTracking(true);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Rows take the list's width; nothing scrolls sideways.
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->installEventFilter(this);
     list_->viewport()->installEventFilter(this);
     layout->addWidget(list_, 1);

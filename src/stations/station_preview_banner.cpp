@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -21,10 +22,6 @@ StationPreviewBanner::StationPreviewBanner(std::function<void()> stopPreview, QW
     : QWidget(parent), title_(new QLabel), stop_(new QPushButton(tr("Stop Preview")))
 {
     setObjectName(QStringLiteral("stationPreviewBanner"));
-    setAutoFillBackground(true);
-    QPalette bar = palette();
-    bar.setColor(QPalette::Window, bar.color(QPalette::Window).darker(106));
-    setPalette(bar);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(kHorizontalMargin, kVerticalMargin, kHorizontalMargin, kVerticalMargin);
@@ -64,6 +61,12 @@ StationPreviewBanner::StationPreviewBanner(std::function<void()> stopPreview, QW
 void StationPreviewBanner::setStationName(const std::optional<std::string>& name)
 {
     title_->setText(tr("Previewing ") + (name ? QString::fromStdString(*name) : tr("station")));
+}
+
+void StationPreviewBanner::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), barColour(palette()));
 }
 
 QString StationPreviewBanner::title() const

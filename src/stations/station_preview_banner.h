@@ -25,6 +25,9 @@ public:
     QString title() const;
     QPushButton& stopButton() const { return *stop_; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     QLabel* title_;
     QPushButton* stop_;

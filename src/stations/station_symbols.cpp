@@ -36,6 +36,12 @@ QColor warningColour() { return QColor(0xF0, 0x8A, 0x00); }
 
 QColor successColour() { return QColor(0x2E, 0xA0, 0x43); }
 
+QColor barColour(const QPalette& palette)
+{
+    const QColor window = palette.color(QPalette::Window);
+    return window.lightness() < 128 ? window.lighter(125) : window.darker(106);
+}
+
 QFont captionFont(const QFont& base)
 {
     QFont font = base;

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QPalette>
 #include <QPixmap>
 
 #include <string_view>
@@ -22,6 +23,10 @@ QIcon symbolIcon(std::string_view name, const QColor& colour);
 // The orange of warnings and the green of a passed check, readable on light and dark.
 QColor warningColour();
 QColor successColour();
+
+// The background of bars above content (the preview banner, the stale-results note):
+// a shade off the window colour, lighter on dark windows.
+QColor barColour(const QPalette& palette);
 
 // The smaller font of captions and the third line of rows.
 QFont captionFont(const QFont& base);

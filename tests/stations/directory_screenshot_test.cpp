@@ -120,11 +120,19 @@ void DirectoryOnDisplay::TestBody()
     browser->resultList().setCurrentIndex(browser->resultModel().index(1));
     save(*browser, "browser-results-preview.png");
     {
+        // Windows take the appearance they are made with.
         QApplication::setPalette(darkPalette());
-        browser->setPalette(darkPalette());
-        save(*browser, "browser-results-dark.png");
+        StationDirectoryBrowserView dark(
+            DirectoryBrowserServices{directory, mainThread, player, *net::Url::parse("https://directory.example/"), {}},
+            DirectoryRowActions{});
+        dark.resize(browser->size());
+        dark.show();
+        typeText(dark.nameField(), "deutschlandfunk");
+        wait(500ms);
+        directory.answer(results());
+        dark.resultList().setCurrentIndex(dark.resultModel().index(1));
+        save(dark, "browser-results-dark.png");
         QApplication::setPalette(QApplication::style()->standardPalette());
-        browser->setPalette(QApplication::style()->standardPalette());
     }
     player.preview(dlf.station.name, dlf.streams[0].resolvedURL.toString(),
                    PlaybackStatus::failed(dlf.station.name, "The stream did not start"));

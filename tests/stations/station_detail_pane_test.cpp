@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextDocument>
 
 #include <string>
 #include <vector>
@@ -130,6 +131,22 @@ TEST_F(StationDetailPaneTest, WebsiteRowByHomepageAddress)
     EXPECT_TRUE(part<QLabel>("stationWebsite")->text().contains("http:about")) << "no host: the whole address";
     station->setDirectoryHomepageURLString("ftp://a.example/home");
     EXPECT_FALSE(pane_->rowLabels().contains("Website"));
+}
+
+TEST_F(StationDetailPaneTest, WebsiteToolTipReadsAsTheAddress)
+{
+    auto station = addStation("A", "https://a.example/a");
+    station->setDirectoryHomepageURLString("https://a.example/home?x=1&y=2");
+    pane_->setStation(station, false, false);
+    ASSERT_NE(part<QLabel>("stationWebsite"), nullptr);
+    // As a tool tip shows it: rich text only when it looks like rich text.
+    const QString tip = part<QLabel>("stationWebsite")->toolTip();
+    QTextDocument shown;
+    if (Qt::mightBeRichText(tip))
+        shown.setHtml(tip);
+    else
+        shown.setPlainText(tip);
+    EXPECT_EQ(shown.toPlainText(), "https://a.example/home?x=1&y=2");
 }
 
 TEST_F(StationDetailPaneTest, UseUpdatedStreamURLWritesTheTextUnchangedAndSaves)
