@@ -1,7 +1,7 @@
 #pragma once
 
-// Turns the favourite songs into a music-service playlist and plays it. The desktop
-// build has no such service: its action answers that it is not allowed.
+// What the History window's "Play in Apple Music" button runs: turns the favourite songs
+// into a music-service playlist and plays it (see AppleMusicFavoritesAction).
 
 #include <functional>
 #include <optional>
@@ -11,8 +11,6 @@
 
 namespace tovalune {
 
-class MainThread;
-
 class FavoritesPlaylistAction {
  public:
   using Done = std::function<void(std::optional<std::string> message)>;
@@ -20,16 +18,6 @@ class FavoritesPlaylistAction {
   // Runs with one entry per favourite song; `done` gets the text to show, always later
   // on the main thread.
   virtual void run(const PlayedTracks& favorites, Done done) = 0;
-};
-
-class UnauthorizedFavoritesPlaylistAction final : public FavoritesPlaylistAction {
- public:
-  static constexpr const char* kMessage = "Tovalune is not allowed to use Apple Music.";
-  explicit UnauthorizedFavoritesPlaylistAction(MainThread& mainThread) : mainThread_(mainThread) {}
-  void run(const PlayedTracks& favorites, Done done) override;
-
- private:
-  MainThread& mainThread_;
 };
 
 }  // namespace tovalune

@@ -6,11 +6,13 @@
 #include <chrono>
 
 #include "concurrency/qt_main_thread.h"
-#include "history/favorites_playlist_action.h"
+#include "history/history_favorites_action.h"
 #include "history/playback_history_view.h"
 #include "history/track_artwork_tiles.h"
+#include "platform/cloud/cloud_key_value_store.h"
 #include "platform/desktop/message_box_alert_presenter.h"
-#include "shell/window_contents.h"
+#include "platform/music/music_app_script.h"
+#include "platform/music/unavailable_music_authorization.h"
 
 namespace tovalune {
 
@@ -19,8 +21,18 @@ namespace {
 // Owns what the view borrows for as long as the window lives.
 class PlaybackHistoryWindowContent final : public QWidget {
 public:
-    explicit PlaybackHistoryWindowContent(const PlaybackHistoryWindowContext& context)
-        : appleMusic_(mainThread_), tiles_(this)
+    PlaybackHistoryWindowContent(const PlaybackHistoryWindowContext& context,
+                                 const PlaybackHistoryContentSources& sources)
+        : musicAuthorization_(mainThread_),
+          appleMusic_(HistoryFavoritesAction::Layers{
+              .mainThread = mainThread_,
+              .authorization = musicAuthorization_,
+              .script = musicScript_,
+              .opener = sources.opener,
+              .playlistIDs = FavoritesPlaylistIDStore(sources.defaults, platform::makeSystemCloudKeyValueStore(),
+                                                      sources.syncEnabledForThisLaunch),
+          }),
+          tiles_(this)
     {
         view_ = new PlaybackHistoryView(
             PlaybackHistoryView::Services{
@@ -49,16 +61,21 @@ public:
 private:
     QtMainThread mainThread_;
     platform::MessageBoxAlertPresenter alerts_;
-    UnauthorizedFavoritesPlaylistAction appleMusic_;
+    // This system cannot sign in to the music service and has no music application.
+    platform::UnavailableMusicAuthorization musicAuthorization_;
+    platform::UnavailableMusicAppScript musicScript_;
+    HistoryFavoritesAction appleMusic_;
     TrackArtworkTiles tiles_;
     PlaybackHistoryView* view_ = nullptr;
 };
 
 } // namespace
 
-std::unique_ptr<QWidget> makePlaybackHistoryContent(const PlaybackHistoryWindowContext& context)
+WindowContents::Factory<PlaybackHistoryWindowContext> playbackHistoryContent(PlaybackHistoryContentSources sources)
 {
-    return std::make_unique<PlaybackHistoryWindowContent>(context);
+    return [sources](const PlaybackHistoryWindowContext& context) -> std::unique_ptr<QWidget> {
+        return std::make_unique<PlaybackHistoryWindowContent>(context, sources);
+    };
 }
 
 } // namespace tovalune

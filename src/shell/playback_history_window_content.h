@@ -4,12 +4,27 @@
 
 #include <memory>
 
+#include "shell/window_contents.h"
+
 class QWidget;
 
 namespace tovalune {
 
-struct PlaybackHistoryWindowContext;
+namespace platform {
+class UrlOpener;
+class UserDefaults;
+} // namespace platform
 
-std::unique_ptr<QWidget> makePlaybackHistoryContent(const PlaybackHistoryWindowContext& context);
+// What the favourites playlist keeps and opens, beyond the window context.
+struct PlaybackHistoryContentSources {
+    // Where the playlist's id is kept.
+    std::shared_ptr<platform::UserDefaults> defaults;
+    bool syncEnabledForThisLaunch = false;
+    // Opens the music application when the playlist cannot be played from here; must
+    // outlive the windows.
+    platform::UrlOpener& opener;
+};
+
+WindowContents::Factory<PlaybackHistoryWindowContext> playbackHistoryContent(PlaybackHistoryContentSources sources);
 
 } // namespace tovalune

@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "history/favorites_playlist_action.h"
+#include "history/linux_favorites_action.h"
 #include "history/history_list_fixture.h"
 #include "history/playback_history_view.h"
 #include "library/demo_library.h"
@@ -84,9 +84,9 @@ class HistoryOnDisplay : public HistoryLibraryTest {
 
   void shoot(bool dark) {
     QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
-    UnauthorizedFavoritesPlaylistAction action(mainThread);
+    LinuxFavoritesAction systemAction(mainThread);
     PlaybackHistoryView view(PlaybackHistoryView::Services{
-        container, navigation, mainThread, tiles, alerts, action, [](const net::Url&) { return true; },
+        container, navigation, mainThread, tiles, alerts, systemAction.action, [](const net::Url&) { return true; },
         [] { return std::string(); }, [] { return platform::toStoreDate(std::chrono::system_clock::now()); }});
     view.resize(820, 560);
     int applied = 0;

@@ -16,6 +16,7 @@
 #include "history/history_deletion.h"
 #include "history/history_empty_state.h"
 #include "history/history_list_fixture.h"
+#include "history/linux_favorites_action.h"
 #include "library/library_fixture.h"
 #include "support/history_write_refusal.h"
 #include "support/wait_until.h"
@@ -47,7 +48,7 @@ class HistoryViewTest : public test::HistoryLibraryTest {
 
   std::unique_ptr<PlaybackHistoryView> makeView(FavoritesPlaylistAction* action = nullptr) {
     auto view = std::make_unique<PlaybackHistoryView>(PlaybackHistoryView::Services{
-        container, navigation, mainThread, tiles, alerts, action ? *action : linuxAction,
+        container, navigation, mainThread, tiles, alerts, action ? *action : systemAction.action,
         [](const net::Url&) { return true; }, [] { return std::string(); }, [] { return date(2025, 6, 1); }});
     return view;
   }
@@ -66,7 +67,7 @@ class HistoryViewTest : public test::HistoryLibraryTest {
     return texts;
   }
 
-  UnauthorizedFavoritesPlaylistAction linuxAction{mainThread};
+  test::LinuxFavoritesAction systemAction{mainThread};
 };
 
 TEST_F(HistoryViewTest, SidebarTitlesToolbarAndPageLimit) {
@@ -263,7 +264,8 @@ TEST_F(HistoryViewTest, PlayInAppleMusic) {
   linuxView->playButton()->click();
   ASSERT_TRUE(test::waitUntil(test::pumpQtEvents, [&] { return !alerts.alerts.empty(); }));
   EXPECT_EQ(alerts.alerts[0].title, "Apple Music");
-  EXPECT_EQ(alerts.alerts[0].message, UnauthorizedFavoritesPlaylistAction::kMessage);
+  EXPECT_EQ(alerts.alerts[0].message, test::LinuxFavoritesAction::message());
+  EXPECT_TRUE(systemAction.opener.opened.empty());
 
   ControlledPlaylistAction controlled;
   auto view = makeView(&controlled);

@@ -22,7 +22,11 @@ namespace {
 
 class HistoryFocusRoute : public StatusBarFixture {
 protected:
-    HistoryFocusRoute() { windowContents.playbackHistory = makePlaybackHistoryContent; }
+    HistoryFocusRoute()
+    {
+        windowContents.playbackHistory = playbackHistoryContent(
+            {.defaults = platform::UserDefaults::inMemory(mainThread), .opener = urlOpener});
+    }
 
     // 40 entries on "Radio Z" an hour apart, then one on "Radio X"; the notification
     // identifiers are "entry-<n>".

@@ -31,6 +31,17 @@ class FakeCloudKeyValueStore final : public platform::CloudKeyValueStore {
     values_.insert_or_assign(std::string(key), value);
     pushes_.emplace_back(std::string(key), value);
   }
+  std::optional<std::string> storedText(std::string_view key) const override {
+    const std::lock_guard lock(mutex_);
+    const auto found = values_.find(key);
+    if (found == values_.end() || !std::holds_alternative<std::string>(found->second)) return std::nullopt;
+    return std::get<std::string>(found->second);
+  }
+  void setText(std::string value, std::string_view key) override {
+    const std::lock_guard lock(mutex_);
+    values_.insert_or_assign(std::string(key), value);
+    textPushes_.emplace_back(std::string(key), std::move(value));
+  }
   bool synchronize() override {
     const std::lock_guard lock(mutex_);
     ++synchronizeCount_;
@@ -53,6 +64,10 @@ class FakeCloudKeyValueStore final : public platform::CloudKeyValueStore {
     const std::lock_guard lock(mutex_);
     return pushes_;
   }
+  std::vector<std::pair<std::string, std::string>> textPushes() const {
+    const std::lock_guard lock(mutex_);
+    return textPushes_;
+  }
   void clearPushes() {
     const std::lock_guard lock(mutex_);
     pushes_.clear();
@@ -72,6 +87,7 @@ class FakeCloudKeyValueStore final : public platform::CloudKeyValueStore {
   mutable std::mutex mutex_;
   std::map<std::string, std::variant<bool, std::string>, std::less<>> values_;
   std::vector<Push> pushes_;
+  std::vector<std::pair<std::string, std::string>> textPushes_;
   int synchronizeCount_ = 0;
   CloudObservers<std::vector<std::string>> observers_;
 };

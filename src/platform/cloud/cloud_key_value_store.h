@@ -1,7 +1,7 @@
 #pragma once
 
 // A small key-value store that the platform keeps in step with the user's other
-// devices. Only Bool values are used. External changes (made on another device) are
+// devices. Bools and texts are used. External changes (made on another device) are
 // announced with the list of changed keys; handlers may be called on any thread.
 
 #include <functional>
@@ -24,6 +24,9 @@ class CloudKeyValueStore {
   // The stored value when it is a Bool; none when the key is absent or holds anything else.
   virtual std::optional<bool> storedBool(std::string_view key) const = 0;
   virtual void setBool(bool value, std::string_view key) = 0;
+  // The stored value when it is a text; none when the key is absent or holds anything else.
+  virtual std::optional<std::string> storedText(std::string_view key) const = 0;
+  virtual void setText(std::string value, std::string_view key) = 0;
   // Asks for an exchange with the cloud now; true when the request was accepted.
   virtual bool synchronize() = 0;
   virtual CloudObservation observeExternalChanges(ExternalChangeHandler handler) = 0;

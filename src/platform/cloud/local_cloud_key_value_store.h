@@ -7,6 +7,7 @@
 
 #include <map>
 #include <mutex>
+#include <variant>
 
 #include "platform/cloud/cloud_key_value_store.h"
 
@@ -16,13 +17,15 @@ class LocalCloudKeyValueStore final : public CloudKeyValueStore {
  public:
   std::optional<bool> storedBool(std::string_view key) const override;
   void setBool(bool value, std::string_view key) override;
+  std::optional<std::string> storedText(std::string_view key) const override;
+  void setText(std::string value, std::string_view key) override;
   // Nothing to exchange with: false.
   bool synchronize() override;
   CloudObservation observeExternalChanges(ExternalChangeHandler handler) override;
 
  private:
   mutable std::mutex mutex_;
-  std::map<std::string, bool, std::less<>> values_;
+  std::map<std::string, std::variant<bool, std::string>, std::less<>> values_;
 };
 
 }  // namespace tovalune::platform
