@@ -146,7 +146,7 @@ TEST_F(StationDetailPaneTest, WebsiteToolTipReadsAsTheAddress)
         shown.setHtml(tip);
     else
         shown.setPlainText(tip);
-    EXPECT_EQ(shown.toPlainText(), "https://a.example/home?x=1&y=2");
+    EXPECT_EQ(shown.toPlainText().toStdString(), "https://a.example/home?x=1&y=2");
 }
 
 TEST_F(StationDetailPaneTest, UseUpdatedStreamURLWritesTheTextUnchangedAndSaves)
