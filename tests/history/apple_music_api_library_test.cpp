@@ -104,6 +104,11 @@ TEST_F(AppleMusicAPILibraryTest, PagesUntilNoNextOr404) {
   EXPECT_EQ(service.server().requestCount(), 3U);
   EXPECT_EQ(service.server().requests()[2].target,
             "/v1/me/library/playlists/p/tracks?include=catalog&limit=100&offset=4");
+  for (const auto& request : service.server().requests()) {
+    EXPECT_TRUE(request.hasHeader("Authorization"));
+    EXPECT_TRUE(request.hasHeader("Music-User-Token"));
+    EXPECT_FALSE(request.hasHeader("Content-Type"));
+  }
 
   const auto onThirdPage = [&](int status) {
     service.setIntercept([status](const test::CapturedRequest& request) -> std::optional<Response> {
@@ -151,6 +156,11 @@ TEST_F(AppleMusicAPILibraryTest, CreateSendsFiftyThenAddsTheRestInOrder) {
   EXPECT_EQ(sent[1].body, R"({"data":)" + songsJSON(IDs(all.begin() + 50, all.begin() + 100)) + "}");
   EXPECT_EQ(sent[2].body, R"({"data":)" + songsJSON(IDs(all.begin() + 100, all.end())) + "}");
   EXPECT_EQ(service.playlistSongs("p.1"), all);
+  for (const auto& request : sent) {
+    EXPECT_EQ(request.header("Authorization"), std::string("Bearer ") + test::FakeMusicAuthorization::kDeveloperToken);
+    EXPECT_EQ(request.header("Music-User-Token"), test::FakeMusicAuthorization::kUserToken);
+    EXPECT_EQ(request.header("Content-Type"), "application/json");
+  }
 
   ASSERT_EQ(std::get<std::string>(create(numberedIDs(50))), "p.2");
   EXPECT_EQ(service.libraryRequests().size(), 4U);
