@@ -36,6 +36,17 @@ TEST(LocalCloudKeyValueStore, KeepsBoolsForTheRunAndNeverChangesExternally) {
   auto observation = store->observeExternalChanges([](std::vector<std::string>) { FAIL(); });
 }
 
+TEST(LocalCloudKeyValueStore, KeepsTextsApartFromBools) {
+  auto store = makeSystemCloudKeyValueStore();
+  EXPECT_EQ(store->storedText("AppleMusicFavoritesPlaylistID"), std::nullopt);
+  store->setText("p.1", "AppleMusicFavoritesPlaylistID");
+  EXPECT_EQ(store->storedText("AppleMusicFavoritesPlaylistID"), "p.1");
+  // A value of the other type reads as none.
+  EXPECT_EQ(store->storedBool("AppleMusicFavoritesPlaylistID"), std::nullopt);
+  store->setBool(true, "AppleMusicFavoritesPlaylistID");
+  EXPECT_EQ(store->storedText("AppleMusicFavoritesPlaylistID"), std::nullopt);
+}
+
 TEST(CloudObservation, CancelsOnceWhenCancelledMovedOrDropped) {
   int cancels = 0;
   {
