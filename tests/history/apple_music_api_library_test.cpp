@@ -131,7 +131,8 @@ TEST_F(AppleMusicAPILibraryTest, NextMustStayOnTheOriginAndNotRepeat) {
   const std::string otherPort = std::to_string(service.server().port() == 1 ? 2 : service.server().port() - 1);
   for (const std::string& next : std::vector<std::string>{
            "http://127.0.0.1:" + otherPort + "/v1/x", "//example.invalid/v1/x", "http://localhost:" + port + "/v1/x",
-        "https://127.0.0.1:" + port + "/v1/x", "http://[::1", "/v1/me/library/playlists/p/tracks?include=catalog&limit=100"}) {
+           "https://127.0.0.1:" + port + "/v1/x", "http://[::1",
+           "/v1/me/library/playlists/p/tracks?include=catalog&limit=100"}) {
     servePage(R"({"data":[{"attributes":{"playParams":{"catalogId":"a"}}}],"next":)" + nlohmann::json(next).dump() +
               "}");
     const std::size_t before = service.server().requestCount();
@@ -150,7 +151,8 @@ TEST_F(AppleMusicAPILibraryTest, CreateSendsFiftyThenAddsTheRestInOrder) {
   const IDs all = numberedIDs(120);
   EXPECT_EQ(sent[0].method, "POST");
   EXPECT_EQ(sent[0].target, "/v1/me/library/playlists");
-  EXPECT_EQ(sent[0].body, R"({"attributes":{"description":"Mine.","name":"Tovalune Favorites"},"relationships":{"tracks":{"data":)" +
+  const std::string attributes = R"("attributes":{"description":"Mine.","name":"Tovalune Favorites"})";
+  EXPECT_EQ(sent[0].body, "{" + attributes + R"(,"relationships":{"tracks":{"data":)" +
                               songsJSON(IDs(all.begin(), all.begin() + 50)) + "}}}");
   EXPECT_EQ(sent[1].target, "/v1/me/library/playlists/p.1/tracks");
   EXPECT_EQ(sent[1].body, R"({"data":)" + songsJSON(IDs(all.begin() + 50, all.begin() + 100)) + "}");
@@ -165,7 +167,7 @@ TEST_F(AppleMusicAPILibraryTest, CreateSendsFiftyThenAddsTheRestInOrder) {
   ASSERT_EQ(std::get<std::string>(create(numberedIDs(50))), "p.2");
   EXPECT_EQ(service.libraryRequests().size(), 4U);
   ASSERT_EQ(std::get<std::string>(create({})), "p.3");
-  EXPECT_EQ(service.libraryRequests().back().body, R"({"attributes":{"description":"Mine.","name":"Tovalune Favorites"}})");
+  EXPECT_EQ(service.libraryRequests().back().body, "{" + attributes + "}");
 
   // Adding nothing sends nothing.
   EXPECT_EQ(std::get<std::monostate>(add("p.3", {})), std::monostate{});
