@@ -1,4 +1,5 @@
-// Time from play to the playing status for one loopback MP3 station: through the local
+// Time from play to the playing status for one paced loopback MP3 station (320 kbit/s in
+// real time after a 64 KiB burst, as stations send): through the local
 // proxy (RadioPlayer::playPreview, as the program plays) and with playbin pointed
 // straight at the station (GstPlatformPlayer on the station's URL). Prints both medians
 // and their ratio; the proxy should cost at most 5 % (ratio <= 1.05). A third run of the
@@ -28,6 +29,7 @@
 #include "playback/player/song_recognizer_playback.h"
 #include "support/encoded_audio_fixtures.h"
 #include "support/loopback_server.h"
+#include "support/paced_station.h"
 #include "text/number_format.h"
 
 namespace {
@@ -35,7 +37,7 @@ namespace {
 using namespace tovalune;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRuns = 25;
+constexpr int kRuns = 15;
 // A start that takes longer than this counts as broken, not slow.
 constexpr std::chrono::seconds kStartDeadline{30};
 // How often the main-thread loop looks for news while waiting.
@@ -47,13 +49,18 @@ std::string sinkDescription()
     return value != nullptr && *value != '\0' ? value : "fakesink sync=true";
 }
 
-// One station for all runs: 4 seconds of MP3 repeated forever.
+// One station for all runs: 4 seconds of MP3 repeated forever, each connection from the start.
 test::LoopbackServer& station()
 {
     static const auto server = [] {
+        constexpr int kbps = 320;
+        constexpr std::size_t bytesPerSecond = kbps * 1000 / 8;
         auto made = std::make_unique<test::LoopbackServer>();
-        const auto mp3 = test::encodeToneFixture("mp3", 4.0);
-        made->route("/station.mp3", test::Response::endlessAudio(std::string(mp3.begin(), mp3.end())));
+        const auto mp3 = test::encodeToneFixture("mp3", 4.0, 440, kbps);
+        made->route("/station.mp3", test::pacedStation({.audio = std::string(mp3.begin(), mp3.end()),
+                                                        .bytesPerSecond = bytesPerSecond,
+                                                        .burst = std::chrono::milliseconds(64 * 1024 * 1000 /
+                                                                                           bytesPerSecond)}));
         return made;
     }();
     return *server;

@@ -1,10 +1,14 @@
 // The proxy's relay cost: the same loopback stream read directly and through the proxy
 // (with no-op listeners, so the tap runs), in raw, ICY, chunked and TLS modes. Prints the
-// throughput of both in MB/s (10^6 bytes per second of upstream body), their ratio and
-// the time to the first response byte of both. Goal: proxied >= 0.95 x direct, first
-// byte within 2 ms of direct.
+// throughput of both in MB/s (10^6 bytes per second of upstream body), their ratio, the
+// process CPU time per MB of both (server, client and, when proxied, the proxy) and the
+// time to the first response byte of both. Loopback speeds are thousands of times what a
+// station needs, so the throughput ratio is no goal; what counts is the proxy's CPU per MB
+// (proxied minus direct), and a first byte within 2 ms of direct.
 
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <memory>
@@ -133,11 +137,22 @@ void relay(benchmark::State& state, Mode mode) {
   }
   const auto& local = started.server->localURL();
 
+  const auto processCpuSeconds = [] {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+  };
   Transfer direct;
   Transfer proxied;
+  double directCpu = 0;
+  double proxiedCpu = 0;
   for (auto _ : state) {
+    const double beforeDirect = processCpuSeconds();
     const Transfer oneDirect = fetch(upstream->port(), useTLS, "/stream");
+    const double beforeProxied = processCpuSeconds();
     const Transfer oneProxied = fetch(*local.port(), false, local.requestTarget());
+    directCpu += beforeProxied - beforeDirect;
+    proxiedCpu += processCpuSeconds() - beforeProxied;
     if (oneDirect.received == 0 || oneProxied.received == 0) {
       state.SkipWithError("a transfer failed");
       return;
@@ -153,6 +168,9 @@ void relay(benchmark::State& state, Mode mode) {
   state.counters["direct_MB/s"] = directMBps;
   state.counters["proxied_MB/s"] = proxiedMBps;
   state.counters["ratio"] = proxiedMBps / directMBps;
+  const double megabytes = transfers * bodyBytes / 1e6;
+  state.counters["direct_cpu_ms/MB"] = directCpu / megabytes * 1e3;
+  state.counters["proxied_cpu_ms/MB"] = proxiedCpu / megabytes * 1e3;
   state.counters["direct_ttfb_ms"] = direct.firstByteSeconds / transfers * 1e3;
   state.counters["proxied_ttfb_ms"] = proxied.firstByteSeconds / transfers * 1e3;
   started.server->stop();
