@@ -3,7 +3,8 @@
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QRect>
@@ -14,14 +15,27 @@
 
 namespace tovalune::platform {
 
+namespace {
+
+constexpr int kWatcherAnswerMilliseconds = 1000;
+
+} // namespace
+
 SystemTrayStatusItem::FramePacing SystemTrayStatusItem::desktopFramePacing()
 {
     const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
     const QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface()->isServiceRegistered(watcher))
         return {};
-    QDBusInterface properties(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, bus);
-    if (!properties.property("IsStatusNotifierHostRegistered").toBool())
+    // One property read with a short time-out: no introspection, and a hung watcher cannot hold the start.
+    QDBusMessage get = QDBusMessage::createMethodCall(watcher, QStringLiteral("/StatusNotifierWatcher"),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << watcher << QStringLiteral("IsStatusNotifierHostRegistered");
+    const QDBusMessage reply = bus.call(get, QDBus::Block, kWatcherAnswerMilliseconds);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    if (!qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool())
         return {};
     return FramePacing{.minimumInterval = kStatusNotifierFrameInterval};
 }

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QIcon>
+#include <QObject>
 #include <QPixmap>
 
 #include <chrono>
@@ -16,6 +19,16 @@ namespace tovalune::platform {
 namespace {
 
 using std::chrono::milliseconds;
+
+// The tray host's watcher, as far as the pacing asks it.
+class FakeStatusNotifierWatcher : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered MEMBER hostRegistered)
+
+public:
+    bool hostRegistered = false;
+};
 
 class SystemTrayStatusItemTest : public ::testing::Test {
 protected:
@@ -43,6 +56,25 @@ protected:
 StatusItemImage frame(double opacity, std::string description = "Connecting")
 {
     return StatusItemImage{{}, std::move(description), opacity};
+}
+
+TEST_F(SystemTrayStatusItemTest, PacingFollowsTheWatchersHost)
+{
+    const QString name = QStringLiteral("org.kde.StatusNotifierWatcher");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.isConnected());
+    EXPECT_EQ(SystemTrayStatusItem::desktopFramePacing().minimumInterval, milliseconds(0)) << "no watcher";
+
+    FakeStatusNotifierWatcher watcher;
+    ASSERT_TRUE(bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+                                   QDBusConnection::ExportAllProperties));
+    ASSERT_TRUE(bus.registerService(name));
+    EXPECT_EQ(SystemTrayStatusItem::desktopFramePacing().minimumInterval, milliseconds(0)) << "a watcher, no host";
+    watcher.hostRegistered = true;
+    EXPECT_EQ(SystemTrayStatusItem::desktopFramePacing().minimumInterval,
+              SystemTrayStatusItem::kStatusNotifierFrameInterval);
+    bus.unregisterService(name);
+    bus.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
 }
 
 TEST_F(SystemTrayStatusItemTest, OverDBusPulseFramesArePacedButOtherChangesGoAtOnce)
@@ -87,3 +119,5 @@ TEST_F(SystemTrayStatusItemTest, AnAppearanceChangeRedrawsTheSymbolOnce)
 
 } // namespace
 } // namespace tovalune::platform
+
+#include "system_tray_status_item_test.moc"
