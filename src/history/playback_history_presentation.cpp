@@ -13,7 +13,7 @@ namespace tovalune::PlaybackHistoryPresentation {
 
 namespace {
 
-constexpr text::FoldOptions kSearchFolding{.caseInsensitive = true, .diacriticInsensitive = false};
+const text::FoldOptions kSearchFolding{.caseInsensitive = true, .diacriticInsensitive = false};
 
 std::int64_t millisecondsSinceEpoch(StoreDate time) {
   return std::chrono::floor<std::chrono::milliseconds>(time.time_since_epoch()).count();

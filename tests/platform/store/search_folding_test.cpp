@@ -12,7 +12,7 @@
 namespace tovalune::platform {
 namespace {
 
-constexpr text::FoldOptions kSearch{.caseInsensitive = true, .diacriticInsensitive = true, .widthInsensitive = true};
+const text::FoldOptions kSearch{.caseInsensitive = true, .diacriticInsensitive = true, .widthInsensitive = true};
 
 std::string utf8(char32_t c) { return QString::fromUcs4(&c, 1).toStdString(); }
 
