@@ -22,11 +22,7 @@
 #include <vector>
 
 #include "concurrency/manual_main_thread.h"
-#include "platform/media/audio_batch_decoder.h"
-#include "platform/media/gst_platform_player.h"
-#include "platform/recognition/unavailable_recognition_service.h"
-#include "playback/player/radio_player.h"
-#include "playback/player/song_recognizer_playback.h"
+#include "radio_bench_support.h"
 #include "support/encoded_audio_fixtures.h"
 #include "support/loopback_server.h"
 #include "support/paced_station.h"
@@ -86,29 +82,11 @@ bool runUntil(ManualMainThread& mainThread, Condition done)
     return true;
 }
 
-class NoDecoding final : public platform::AudioBatchDecoder {
-public:
-    platform::AudioDecodeResult decode(std::span<const std::uint8_t>, std::string_view,
-                                       const CancellationToken*) override
-    {
-        return platform::AudioDecodeError{"not used"};
-    }
-};
-
 void throughProxy(benchmark::State& state)
 {
     ManualMainThread mainThread;
-    recognition::SongRecognizerServices recognizerServices;
-    recognizerServices.sessionFactory = platform::makeSystemRecognitionSessionFactory();
-    recognizerServices.decoder = std::make_shared<NoDecoding>();
-    recognizerServices.mainThread = &mainThread;
-    RadioPlayer::Services services;
-    const std::string sink = sinkDescription();
-    services.makePlatformPlayer = [&](const std::string& url, const platform::PlatformPlayerOptions& options) {
-        return std::make_unique<platform::GstPlatformPlayer>(mainThread, url, options, sink);
-    };
-    services.makeRecognizer = songRecognizerFactory(std::move(recognizerServices));
-    RadioPlayer player(mainThread, std::move(services));
+    const auto owned = bench::makeRadioPlayer(mainThread, sinkDescription());
+    RadioPlayer& player = *owned;
     const auto url = *net::Url::parse(station().url("/station.mp3"));
     // One untimed start first: plugin loading and first-use costs are not what is measured.
     player.playPreview("Bench", url);
@@ -200,15 +178,6 @@ void proxyHopOnly(benchmark::State& state)
     }
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 }  // namespace
 
 BENCHMARK(direct)->Iterations(kRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -223,13 +192,13 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const double directMedian = median(samples("direct"));
-    const double proxyMedian = median(samples("proxy"));
+    const double directMedian = bench::median(samples("direct"));
+    const double proxyMedian = bench::median(samples("proxy"));
     std::cout << "first audio, median of " << samples("direct").size()
               << " direct runs: " << text::formatFixed(directMedian * 1000, 1) << " ms\n";
     std::cout << "first audio, median of " << samples("proxy").size()
               << " runs through the proxy: " << text::formatFixed(proxyMedian * 1000, 1) << " ms\n";
-    std::cout << "  (proxy and platform player alone: " << text::formatFixed(median(samples("proxy hop")) * 1000, 1)
+    std::cout << "  (proxy and platform player alone: " << text::formatFixed(bench::median(samples("proxy hop")) * 1000, 1)
               << " ms)\n";
     if (directMedian > 0)
         std::cout << "ratio proxy/direct: " << text::formatFixed(proxyMedian / directMedian, 3) << " (goal <= 1.05)\n";

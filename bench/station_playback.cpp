@@ -43,12 +43,8 @@
 #include "concurrency/manual_main_thread.h"
 #include "concurrency/qt_main_thread.h"
 #include "library/radio_station.h"
-#include "platform/media/audio_batch_decoder.h"
-#include "platform/media/gst_platform_player.h"
 #include "platform/mpris/mpris_now_playing_center.h"
-#include "platform/recognition/unavailable_recognition_service.h"
-#include "playback/player/radio_player.h"
-#include "playback/player/song_recognizer_playback.h"
+#include "radio_bench_support.h"
 #include "recognition/nowplaying/now_playing_publisher.h"
 #include "recognition/nowplaying/radio_player_now_playing_input.h"
 #include "support/encoded_audio_fixtures.h"
@@ -134,37 +130,9 @@ double rssMiB()
     return 0;
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-class NoDecoding final : public platform::AudioBatchDecoder {
-public:
-    platform::AudioDecodeResult decode(std::span<const std::uint8_t>, std::string_view,
-                                       const CancellationToken*) override
-    {
-        return platform::AudioDecodeError{"not used"};
-    }
-};
-
 std::unique_ptr<RadioPlayer> makeRadioPlayer(MainThread& mainThread)
 {
-    recognition::SongRecognizerServices recognizerServices;
-    recognizerServices.sessionFactory = platform::makeSystemRecognitionSessionFactory();
-    recognizerServices.decoder = std::make_shared<NoDecoding>();
-    recognizerServices.mainThread = &mainThread;
-    RadioPlayer::Services services;
-    services.makePlatformPlayer = [&mainThread, sink = sinkDescription()](
-                                      const std::string& url, const platform::PlatformPlayerOptions& options) {
-        return std::make_unique<platform::GstPlatformPlayer>(mainThread, url, options, sink);
-    };
-    services.makeRecognizer = songRecognizerFactory(std::move(recognizerServices));
-    return std::make_unique<RadioPlayer>(mainThread, std::move(services));
+    return bench::makeRadioPlayer(mainThread, sinkDescription());
 }
 
 std::shared_ptr<RadioStation> benchStation(const std::string& path)
@@ -461,8 +429,8 @@ void printFirstAudio()
     std::cout << "\nfirst audio (request -> playing), median of " << firstAudio()["tovalune/burst"].size()
               << " interleaved rounds:\n";
     for (const char* path : {"/burst", "/plain"}) {
-        const double ours = median(firstAudio()[std::string("tovalune") + path]);
-        const double bare = median(firstAudio()[std::string("playbin") + path]);
+        const double ours = bench::median(firstAudio()[std::string("tovalune") + path]);
+        const double bare = bench::median(firstAudio()[std::string("playbin") + path]);
         std::cout << "  " << (std::string(path) == "/burst" ? "64 KiB burst" : "no burst    ")
                   << "  Tovalune " << fixed(ours, 2) << " s   bare playbin " << fixed(bare, 2) << " s   ratio "
                   << fixed(bare > 0 ? ours / bare : 0, 2) << '\n';

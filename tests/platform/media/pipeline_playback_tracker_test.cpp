@@ -11,6 +11,16 @@ using namespace std::chrono_literals;
 
 const Clock::time_point t0 = Clock::now();
 
+// Prerolled, filled up by `full` and playing from then on.
+void playFromAFullBuffer(PipelinePlaybackTracker& tracker, Clock::time_point full)
+{
+    tracker.play();
+    tracker.buffering(0, t0);
+    tracker.asyncDone();
+    tracker.buffering(100, full);
+    tracker.pipelineStateChanged(PipelineState::playing, full);
+}
+
 TEST(PipelinePlaybackTracker, PrerollsThenPlaysWhenTheBufferIsFull)
 {
     PipelinePlaybackTracker tracker;
@@ -161,11 +171,7 @@ TEST(PipelinePlaybackTracker, AnOutputThatEmptiesTheBufferAtOnceKeepsPlaying)
     // An output without a clock plays whatever arrives at once: the buffer is gone within
     // milliseconds of starting, and waiting for it to fill again only repeats that.
     PipelinePlaybackTracker tracker(3s);
-    tracker.play();
-    tracker.buffering(0, t0);
-    tracker.asyncDone();
-    tracker.buffering(100, t0 + 3s);
-    tracker.pipelineStateChanged(PipelineState::playing, t0 + 3s);
+    playFromAFullBuffer(tracker, t0 + 3s);
     ASSERT_EQ(tracker.timeControlStatus(), TimeControlStatus::playing);
 
     Output output = tracker.buffering(0, t0 + 3s + 5ms);
@@ -176,11 +182,7 @@ TEST(PipelinePlaybackTracker, AnOutputThatEmptiesTheBufferAtOnceKeepsPlaying)
 
     // An output that keeps time needs the whole buffer's time to play it out: that is a stall.
     PipelinePlaybackTracker timed(3s);
-    timed.play();
-    timed.buffering(0, t0);
-    timed.asyncDone();
-    timed.buffering(100, t0 + 3s);
-    timed.pipelineStateChanged(PipelineState::playing, t0 + 3s);
+    playFromAFullBuffer(timed, t0 + 3s);
     output = timed.buffering(0, t0 + 6s);
     EXPECT_TRUE(output.stalled);
     EXPECT_EQ(output.timeControlStatus, TimeControlStatus::waitingToPlay);
