@@ -30,13 +30,13 @@
 #include "platform/desktop/freedesktop_notification_center.h"
 #include "platform/desktop/logind_sleep_watcher.h"
 #include "platform/desktop/ui_testing_announcement.h"
-#include "platform/network/network_information_path_monitor.h"
 #include "platform/desktop/file_manager1_revealer.h"
 #include "platform/desktop/system_tray_status_item.h"
 #include "platform/desktop/termination_signals.h"
 #include "platform/logsink/log_sink.h"
 #include "platform/media/gst_audio_batch_decoder.h"
 #include "platform/mpris/mpris_now_playing_center.h"
+#include "platform/network/network_information_path_monitor.h"
 #include "platform/instance/single_instance.h"
 #include "platform/process/running_instances.h"
 #include "platform/recognition/unavailable_recognition_service.h"
@@ -56,7 +56,9 @@
 #include "shell/radio_station_player.h"
 #include "shell/settings_window_content.h"
 #include "shell/shared_status_item.h"
+#include "shell/playback_history_window_content.h"
 #include "shell/station_chooser_window_content.h"
+#include "shell/stations_window_content.h"
 #include "shell/status_bar_controller.h"
 #include "shell/support_window_contents.h"
 #include "shell/unopenable_store_alert.h"
@@ -289,6 +291,7 @@ SorrelkinApp::makeStatusBarController(std::shared_ptr<OnboardingState> onboardin
     };
     services.pathMonitor = std::make_unique<platform::NetworkInformationPathMonitor>();
     services.sleepWatcher = std::make_unique<platform::LogindSleepWatcher>();
+    services.windowContents.stations = makeStationsContent;
     services.windowContents.stationChooser = makeStationChooserContent;
     services.windowContents.about = [this] {
         return makeAboutContent(AboutWindowServices{
@@ -301,6 +304,11 @@ SorrelkinApp::makeStatusBarController(std::shared_ptr<OnboardingState> onboardin
     services.windowContents.welcome = [this](const WelcomeWindowContext& context) {
         return makeWelcomeContent(context, [this] { return reduceMotion_ && reduceMotion_->reduceMotion(); });
     };
+    services.windowContents.playbackHistory = playbackHistoryContent({
+        .defaults = standardDefaults_,
+        .syncEnabledForThisLaunch = launch_->isSyncEnabledForThisLaunch(),
+        .opener = urlOpener_,
+    });
     auto controller = std::make_unique<StatusBarController>(modelContainer_, *player_, std::move(onboardingState),
                                                             std::move(services));
     QObject::connect(appearance_.get(), &platform::PortalAppearance::appearanceChanged, controller.get(),

@@ -129,6 +129,7 @@ void StatusBarController::startPreview(const RadioBrowserStation& record)
     previewReturn_.remember(player_.isPreviewing(), desiredPlaybackStationID_, player_.currentStationID(),
                             player_.lastStationID(), player_.isPlaying());
     desiredPlaybackStationID_.reset();
+    autoResume_->resetForPreview();
     player_.playPreview(record.name, record.resolvedURL);
     refreshStatusItem();
 }
