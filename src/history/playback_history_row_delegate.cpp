@@ -9,7 +9,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTextDocument>
 #include <QToolTip>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "history/history_symbols.h"
 #include "history/track_artwork_tiles.h"
 #include "platform/desktop/alert_presenter.h"
+#include "platform/desktop/plain_text_tool_tip.h"
 #include "recognition/artwork/station_logo_painting.h"
 #include "recognition/destinations/apple_music_storefront.h"
 
@@ -78,10 +78,6 @@ QString timeText(const PlayedTrack& entry) {
 
 std::optional<std::string> currentStorefront() {
   return recognition::appleMusicStorefront(QLocale().name().toStdString());
-}
-
-QString plainToolTip(const std::string& text) {
-  return Qt::convertFromPlainText(QString::fromStdString(text), Qt::WhiteSpaceNormal);
 }
 
 // Section headers cannot be selected or focused, yet read as normal text.
@@ -323,7 +319,7 @@ bool PlaybackHistoryRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView*
       text = caption->toolTip;
     }
   }
-  QToolTip::showText(event->globalPos(), plainToolTip(text), view);
+  QToolTip::showText(event->globalPos(), platform::plainTextToolTip(QString::fromStdString(text)), view);
   return true;
 }
 

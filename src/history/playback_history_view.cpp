@@ -25,6 +25,7 @@
 #include "history/playback_history_navigation.h"
 #include "history/playback_history_presentation.h"
 #include "platform/desktop/alert_presenter.h"
+#include "platform/desktop/plain_text_tool_tip.h"
 #include "recognition/destinations/distinct_station_names.h"
 
 namespace tovalune {
@@ -295,7 +296,7 @@ void PlaybackHistoryView::updateListState() {
   deleteAction_->setVisible(selection_.isStation());
   if (selection_.isStation()) {
     deleteButton_->setToolTip(
-        QString::fromStdString("Delete playback history for " + selection_.stationName()));
+        platform::plainTextToolTip(QString::fromStdString("Delete playback history for " + selection_.stationName())));
   }
   updateDetail();
 }

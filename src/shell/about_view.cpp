@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "concurrency/main_thread.h"
+#include "platform/desktop/plain_text_tool_tip.h"
 #include "platform/desktop/updater.h"
 #include "platform/desktop/url_opener.h"
 #include "shell/program_icon.h"
@@ -293,7 +294,7 @@ QWidget* AboutView::makeAcknowledgementRow(const Acknowledgement& acknowledgemen
 {
     auto* row = new LinkRow([this, url = acknowledgement.url] { support_.services().opener.open(url); });
     row->setObjectName(QStringLiteral("acknowledgement-") + QString::fromStdString(acknowledgement.name));
-    row->setToolTip(QString::fromStdString(acknowledgement.url).toHtmlEscaped());
+    row->setToolTip(platform::plainTextToolTip(QString::fromStdString(acknowledgement.url)));
     row->setAccessibleName(QString::fromStdString(acknowledgement.name));
     auto* layout = new QHBoxLayout(row);
     layout->setSpacing(12);

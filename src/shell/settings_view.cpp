@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -14,6 +13,7 @@
 #include "library/launch_mode.h"
 #include "library/log/app_log.h"
 #include "platform/desktop/notification_center.h"
+#include "platform/desktop/plain_text_tool_tip.h"
 #include "platform/desktop/url_opener.h"
 #include "recognition/notifications/track_notifier.h"
 #include "recording/recording_destination_store.h"
@@ -376,7 +376,7 @@ void SettingsView::refreshForm()
 
     const RecordingDestinationStore& store = services_.recordingDestination;
     folderPath_->setFullText(QString::fromStdString(store.displayPath()));
-    folderPath_->setToolTip(Qt::convertFromPlainText(QString::fromStdString(store.directoryURL().string())));
+    folderPath_->setToolTip(platform::plainTextToolTip(QString::fromStdString(store.directoryURL().string())));
     const bool isRecording = recordingState_.isRecording();
     folderButtons_->setEnabled(!isRecording);
     restoreDefault_->setEnabled(store.bookmarkData().has_value() ||

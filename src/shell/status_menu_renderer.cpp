@@ -5,13 +5,13 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QScreen>
-#include <QTextDocument>
 
 #include <unordered_set>
 #include <vector>
 
 #include "shell/alternate_menu_items.h"
 #include "shell/menu_shortcuts.h"
+#include "platform/desktop/plain_text_tool_tip.h"
 
 namespace tovalune {
 
@@ -42,13 +42,6 @@ std::vector<QString> itemKeys(std::span<const StatusMenuItem> items)
     return keys;
 }
 
-// Titles come from stations: a tool tip that Qt would take for rich text is shown as written.
-QString plainTextToolTip(const std::string& text)
-{
-    const QString toolTip = QString::fromStdString(text);
-    return Qt::mightBeRichText(toolTip) ? Qt::convertFromPlainText(toolTip, Qt::WhiteSpacePre) : toolTip;
-}
-
 QString keyOf(const QAction& action)
 {
     return action.property(kItemKeyProperty).toString();
@@ -71,7 +64,7 @@ void update(QMenu& menu, QAction& action, const StatusMenuItem& item, const Stat
     const QString text = StatusMenuRenderer::escapedTitle(item.title);
     if (action.text() != text)
         action.setText(text);
-    action.setToolTip(plainTextToolTip(item.toolTip));
+    action.setToolTip(platform::plainTextToolTip(QString::fromStdString(item.toolTip)));
     action.setEnabled(item.isEnabled);
     action.setCheckable(item.isChecked);
     action.setChecked(item.isChecked);

@@ -10,6 +10,7 @@
 #include <QToolTip>
 
 #include "library/radio_station.h"
+#include "platform/desktop/plain_text_tool_tip.h"
 #include "stations/directory_station_summary.h"
 #include "stations/list_row_painting.h"
 #include "stations/station_symbols.h"
@@ -245,7 +246,7 @@ bool DirectoryResultDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* vi
         QToolTip::hideText();
         return true;
     }
-    QToolTip::showText(event->globalPos(), QString::fromStdString(tip).toHtmlEscaped(), view);
+    QToolTip::showText(event->globalPos(), platform::plainTextToolTip(QString::fromStdString(tip)), view);
     return true;
 }
 

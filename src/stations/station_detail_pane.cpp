@@ -6,13 +6,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <string_view>
 #include <utility>
 
 #include "library/radio_station.h"
+#include "platform/desktop/plain_text_tool_tip.h"
 #include "recognition/artwork/station_logo_view.h"
 #include "stations/station_symbols.h"
 #include "text/date_format.h"
@@ -83,8 +83,7 @@ QLabel* linkLabel(const QString& shown, const std::string& url, const std::funct
     label->setTextFormat(Qt::RichText);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     label->setOpenExternalLinks(false);
-    // Escaped text alone reads "&amp;" literally: a tip without tags is not taken as rich text.
-    label->setToolTip(Qt::convertFromPlainText(QString::fromStdString(url), Qt::WhiteSpaceNormal));
+    label->setToolTip(platform::plainTextToolTip(QString::fromStdString(url)));
     QObject::connect(label, &QLabel::linkActivated, label, [url, open] {
         if (open)
             open(url);

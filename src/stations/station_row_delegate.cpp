@@ -10,6 +10,7 @@
 #include <QToolTip>
 
 #include "library/radio_station.h"
+#include "platform/desktop/plain_text_tool_tip.h"
 #include "stations/list_row_painting.h"
 #include "stations/logo_tile_painting.h"
 #include "stations/station_row_content.h"
@@ -239,8 +240,7 @@ bool StationRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
         QToolTip::hideText();
         return true;
     }
-    // Plain text: a station named "<b>x</b>" shows its brackets.
-    QToolTip::showText(event->globalPos(), QString::fromStdString(tip).toHtmlEscaped(), view);
+    QToolTip::showText(event->globalPos(), platform::plainTextToolTip(QString::fromStdString(tip)), view);
     return true;
 }
 

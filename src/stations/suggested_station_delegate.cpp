@@ -9,6 +9,7 @@
 #include <QToolTip>
 
 #include "library/radio_station.h"
+#include "platform/desktop/plain_text_tool_tip.h"
 #include "stations/directory_station_summary.h"
 #include "stations/list_row_painting.h"
 #include "stations/row_button_painting.h"
@@ -195,7 +196,7 @@ bool SuggestedStationDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* v
     if (!row || event->type() != QEvent::ToolTip)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     const std::string tip = toolTip(partAt(layoutOf(option.rect, *row, option), event->pos()), *row);
-    QToolTip::showText(event->globalPos(), QString::fromStdString(tip).toHtmlEscaped(), view);
+    QToolTip::showText(event->globalPos(), platform::plainTextToolTip(QString::fromStdString(tip)), view);
     return true;
 }
 

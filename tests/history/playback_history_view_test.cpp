@@ -19,6 +19,7 @@
 #include "history/linux_favorites_action.h"
 #include "library/library_fixture.h"
 #include "support/history_write_refusal.h"
+#include "support/shown_tool_tip.h"
 #include "support/wait_until.h"
 
 namespace tovalune {
@@ -88,7 +89,7 @@ TEST_F(HistoryViewTest, SidebarTitlesToolbarAndPageLimit) {
   EXPECT_EQ(view->selection(), StationSelection::station("Radio X"));
   EXPECT_EQ(view->windowTitle(), "Radio X");
   EXPECT_TRUE(view->showsDeleteButton());
-  EXPECT_EQ(view->deleteButton()->toolTip(), "Delete playback history for Radio X");
+  EXPECT_EQ(test::shownToolTip(view->deleteButton()->toolTip()), "Delete playback history for Radio X");
   EXPECT_FALSE(view->list().state().showsStation);
 
   view->sidebar().setCurrentRow(1);
@@ -97,6 +98,15 @@ TEST_F(HistoryViewTest, SidebarTitlesToolbarAndPageLimit) {
   EXPECT_EQ(view->playButton()->toolTip(),
             "Add your favorite songs to the \u201CTovalune Favorites\u201D playlist in Apple Music and open it");
 
+}
+
+TEST_F(HistoryViewTest, DeleteToolTipShowsTheStationNameAsWritten) {
+  insert({.displayTitle = "Song", .stationName = "<b>Rock</b> & Roll", .firstHeardAt = date(2025, 1, 1)});
+  save();
+  auto view = makeView();
+  showAndLoad(*view);
+  view->sidebar().setCurrentRow(3);
+  EXPECT_EQ(test::shownToolTip(view->deleteButton()->toolTip()), "Delete playback history for <b>Rock</b> & Roll");
 }
 
 TEST_F(HistoryViewTest, PageLimitReturnsAfterSelectionOrSearch) {

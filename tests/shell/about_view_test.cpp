@@ -18,6 +18,7 @@
 #include "shell/support_window_contents.h"
 #include "shell/window_contents.h"
 #include "support/fake_cloud_sync.h"
+#include "support/shown_tool_tip.h"
 #include "support/temp_dir.h"
 #include "support_view_fixture.h"
 
@@ -165,7 +166,7 @@ TEST_F(AboutViewTest, OnlyServicesThisBuildUsesAreAcknowledged)
     // A row is a link to its page.
     auto* spotify = full->findChild<QWidget*>(QStringLiteral("acknowledgement-Spotify"));
     ASSERT_NE(spotify, nullptr);
-    EXPECT_EQ(spotify->toolTip(), "https://www.spotify.com/");
+    EXPECT_EQ(test::shownToolTip(spotify->toolTip()), "https://www.spotify.com/");
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), spotify->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), spotify->mapToGlobal(QPointF(5, 5)),

@@ -9,6 +9,7 @@
 
 #include "platform/store/sqlite_connection.h"
 #include "status_bar_fixture.h"
+#include "support/shown_tool_tip.h"
 #include "support/temp_dir.h"
 
 namespace tovalune::test {
@@ -76,8 +77,9 @@ public:
             if (!action->isVisible())
                 continue;
             // Qt gives the text as the tool tip of an item without one.
-            if (!action->isSeparator() && action->toolTip() != QString(action->text()).remove(QLatin1Char('&')))
-                lines[index] += " | " + action->toolTip().toStdString();
+            const QString toolTip = test::shownToolTip(action->toolTip());
+            if (!action->isSeparator() && toolTip != QString(action->text()).remove(QLatin1Char('&')))
+                lines[index] += " | " + toolTip.toStdString();
             ++index;
         }
         return lines;
@@ -184,7 +186,7 @@ TEST_F(Submenu, StationItemShowsTheTitleAndOnlyTheCurrentStationHasASubmenu)
     publish("Some Song", std::nullopt);
     QMenu& menu = openMenu();
     EXPECT_EQ(visibleMenuLines(menu)[0], "Jazz — Some Song [on]");
-    EXPECT_EQ(menu.actions()[0]->toolTip(), QStringLiteral("Some Song"));
+    EXPECT_EQ(test::shownToolTip(menu.actions()[0]->toolTip()), QStringLiteral("Some Song"));
     EXPECT_NE(menu.actions()[0]->menu(), nullptr);
     EXPECT_EQ(menu.actions()[1]->menu(), nullptr);
 

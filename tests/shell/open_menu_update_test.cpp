@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 
 #include "status_bar_fixture.h"
+#include "support/shown_tool_tip.h"
 
 namespace tovalune::test {
 namespace {
@@ -45,7 +46,7 @@ TEST_F(OpenMenu, TitleChangesUpdateTheStationItemInPlace)
         ASSERT_TRUE(menu.isVisible()) << "closed at title change " << change;
         EXPECT_EQ(menu.actions(), before) << "actions were replaced at title change " << change;
         EXPECT_EQ(visibleMenuLines(menu)[0], "Jazz — " + title + " [on]");
-        EXPECT_EQ(menu.actions()[0]->toolTip().toStdString(), title);
+        EXPECT_EQ(test::shownToolTip(menu.actions()[0]->toolTip()).toStdString(), title);
     }
 }
 

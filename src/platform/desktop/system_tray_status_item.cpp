@@ -9,9 +9,10 @@
 #include <QMenu>
 #include <QRect>
 #include <QScreen>
-#include <QTextDocument>
 
 #include <utility>
+
+#include "platform/desktop/plain_text_tool_tip.h"
 
 namespace tovalune::platform {
 
@@ -63,9 +64,8 @@ void SystemTrayStatusItem::setClickHandler(ClickHandler handler)
 
 void SystemTrayStatusItem::setToolTip(const std::string& text)
 {
-    // Tool tips render rich text when they look like it; station names and titles come
-    // from outside and must show as they are.
-    tray_->setToolTip(Qt::convertFromPlainText(QString::fromStdString(text), Qt::WhiteSpaceNormal));
+    // Station names and titles come from outside and must show as they are.
+    tray_->setToolTip(plainTextToolTip(QString::fromStdString(text)));
 }
 
 void SystemTrayStatusItem::setImage(const StatusItemImage& image)
