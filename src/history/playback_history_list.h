@@ -52,7 +52,7 @@ class PlaybackHistoryList final : public QWidget {
     PlaybackHistoryNavigation& navigation;
     MainThread& mainThread;
     TrackArtworkTiles& tiles;
-    platform::AlertPresenter& alerts;
+    platform::WindowAlertPresenter& alerts;
     std::function<bool(const net::Url&)> openTrackURL;
   };
 

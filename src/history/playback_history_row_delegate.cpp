@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -17,8 +18,8 @@
 #include "history/history_row_roles.h"
 #include "history/history_symbols.h"
 #include "history/track_artwork_tiles.h"
-#include "platform/desktop/alert_presenter.h"
 #include "platform/desktop/plain_text_tool_tip.h"
+#include "platform/desktop/window_warning.h"
 #include "recognition/artwork/station_logo_painting.h"
 #include "recognition/destinations/apple_music_storefront.h"
 
@@ -112,7 +113,7 @@ struct PlaybackHistoryRowDelegate::Geometry {
   QRect time;
 };
 
-PlaybackHistoryRowDelegate::PlaybackHistoryRowDelegate(TrackArtworkTiles& tiles, platform::AlertPresenter& alerts,
+PlaybackHistoryRowDelegate::PlaybackHistoryRowDelegate(TrackArtworkTiles& tiles, platform::WindowAlertPresenter& alerts,
                                                        PlaybackHistoryRowActions actions, QObject* parent)
     : QStyledItemDelegate(parent), tiles_(tiles), alerts_(alerts), actions_(std::move(actions)) {}
 
@@ -329,7 +330,9 @@ void PlaybackHistoryRowDelegate::addOpenItems(QMenu& menu, const std::shared_ptr
     QAction* action = menu.addAction(symbolIcon(item.symbol, colour), QString::fromStdString(item.label));
     action->setStatusTip(QString::fromStdString(item.hint));
     action->setToolTip(QString::fromStdString(item.hint));
-    connect(action, &QAction::triggered, this, [this, item] { open(item); });
+    // A failed open warns over the window the menu belongs to.
+    QPointer<QWidget> window = menu.parentWidget() ? menu.parentWidget()->window() : nullptr;
+    connect(action, &QAction::triggered, this, [this, item, window] { open(item, window); });
   }
 }
 
@@ -372,9 +375,11 @@ void PlaybackHistoryRowDelegate::showMenu(std::unique_ptr<QMenu> menu, const QPo
   shownMenu_->popup(globalPosition);
 }
 
-void PlaybackHistoryRowDelegate::open(const PlaybackHistoryRow::OpenItem& item) const {
+void PlaybackHistoryRowDelegate::open(const PlaybackHistoryRow::OpenItem& item, QWidget* window) const {
   if (actions_.openTrackURL && actions_.openTrackURL(item.url)) return;
-  alerts_.presentWarning(platform::WarningAlert{row::kOpenFailureTitle, row::openFailureMessage(item.service), {"OK"}});
+  if (!window) return;
+  platform::openWindowWarning(alerts_, *window, row::kOpenFailureTitle, row::openFailureMessage(item.service),
+                              openFailure_);
 }
 
 }  // namespace tovalune

@@ -16,13 +16,11 @@
 #include "history/playback_history_row.h"
 #include "library/played_track.h"
 #include "net/url.h"
+#include "platform/desktop/window_alert_presenter.h"
 
 class QAbstractItemView;
 class QMenu;
 
-namespace tovalune::platform {
-class AlertPresenter;
-}
 
 namespace tovalune {
 
@@ -38,7 +36,7 @@ class PlaybackHistoryRowDelegate final : public QStyledItemDelegate {
   Q_OBJECT
 
  public:
-  PlaybackHistoryRowDelegate(TrackArtworkTiles& tiles, platform::AlertPresenter& alerts,
+  PlaybackHistoryRowDelegate(TrackArtworkTiles& tiles, platform::WindowAlertPresenter& alerts,
                              PlaybackHistoryRowActions actions, QObject* parent = nullptr);
   ~PlaybackHistoryRowDelegate() override;
 
@@ -73,12 +71,14 @@ class PlaybackHistoryRowDelegate final : public QStyledItemDelegate {
  private:
   struct Geometry;
   Geometry geometry(const QStyleOptionViewItem& option, const PlayedTrack& entry) const;
-  void open(const PlaybackHistoryRow::OpenItem& item) const;
+  void open(const PlaybackHistoryRow::OpenItem& item, QWidget* window) const;
   void addOpenItems(QMenu& menu, const std::shared_ptr<PlayedTrack>& entry) const;
   void showMenu(std::unique_ptr<QMenu> menu, const QPoint& globalPosition);
 
   TrackArtworkTiles& tiles_;
-  platform::AlertPresenter& alerts_;
+  platform::WindowAlertPresenter& alerts_;
+  // The failed-open warning; the delegate's window may show one at a time.
+  mutable std::unique_ptr<platform::OpenWindowAlert> openFailure_;
   PlaybackHistoryRowActions actions_;
   bool showsStation_ = true;
   bool showsDevice_ = false;

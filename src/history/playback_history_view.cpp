@@ -24,8 +24,8 @@
 #include "history/history_symbols.h"
 #include "history/playback_history_navigation.h"
 #include "history/playback_history_presentation.h"
-#include "platform/desktop/alert_presenter.h"
 #include "platform/desktop/plain_text_tool_tip.h"
+#include "platform/desktop/window_warning.h"
 #include "recognition/destinations/distinct_station_names.h"
 
 namespace tovalune {
@@ -57,10 +57,6 @@ QString title(const StationSelection& selection) {
       break;
   }
   return QString::fromStdString(selection.stationName());
-}
-
-void alert(platform::AlertPresenter& alerts, std::string title, std::string message) {
-  alerts.presentWarning(platform::WarningAlert{std::move(title), std::move(message), {"OK"}});
 }
 
 }  // namespace
@@ -340,7 +336,7 @@ void PlaybackHistoryView::toggleFavorite(const std::shared_ptr<PlayedTrack>& ent
       tovalune::toggleFavorite(services_.container->mainContext(), entry, favorites_.results(), services_.now());
   if (!saved.ok()) {
     list_->setFavoritedEntries(favorites_.results());
-    alert(services_.alerts, "Could Not Update Favorites", saved.error().localizedDescription());
+    showWarning("Could Not Update Favorites", saved.error().localizedDescription());
   }
 }
 
@@ -369,10 +365,14 @@ void PlaybackHistoryView::requestDeletion(const std::string& stationName) {
 void PlaybackHistoryView::deletePendingStation(const std::string& name) {
   const auto deleted = deleteStationHistory(*services_.container, name);
   if (!deleted.ok()) {
-    alert(services_.alerts, "Could Not Delete Playback History", deleted.error().localizedDescription());
+    showWarning("Could Not Delete Playback History", deleted.error().localizedDescription());
     return;
   }
   if (selection_ == StationSelection::station(name)) setSelection(StationSelection::all());
+}
+
+void PlaybackHistoryView::showWarning(std::string title, std::string message) {
+  platform::openWindowWarning(services_.alerts, *this, std::move(title), std::move(message), warning_);
 }
 
 void PlaybackHistoryView::playFavorites() {
@@ -382,7 +382,7 @@ void PlaybackHistoryView::playFavorites() {
   services_.appleMusic.run(uniqueFavorites(favorites_.results()), [this](std::optional<std::string> message) {
     isWorking_ = false;
     updateDetail();
-    if (message) alert(services_.alerts, "Apple Music", *message);
+    if (message) showWarning("Apple Music", *message);
   });
 }
 

@@ -43,7 +43,7 @@ class PlaybackHistoryView final : public QWidget {
     PlaybackHistoryNavigation& navigation;
     MainThread& mainThread;
     TrackArtworkTiles& tiles;
-    platform::AlertPresenter& alerts;
+    platform::WindowAlertPresenter& alerts;
     FavoritesPlaylistAction& appleMusic;
     std::function<bool(const net::Url&)> openTrackURL;
     // " on all your devices" while deletions reach other devices, else empty.
@@ -106,6 +106,7 @@ class PlaybackHistoryView final : public QWidget {
   void toggleFavorite(const std::shared_ptr<PlayedTrack>& entry);
   void deletePendingStation(const std::string& name);
   void playFavorites();
+  void showWarning(std::string title, std::string message);
   void showStationMenu(const QPoint& position);
 
   Services services_;
@@ -132,6 +133,7 @@ class PlaybackHistoryView final : public QWidget {
   PlaybackHistoryList* list_;
   std::unique_ptr<QMessageBox> confirmation_;
   std::unique_ptr<QMenu> stationMenu_;
+  std::unique_ptr<platform::OpenWindowAlert> warning_;
 };
 
 }  // namespace tovalune

@@ -10,7 +10,7 @@
 #include "history/playback_history_view.h"
 #include "history/track_artwork_tiles.h"
 #include "platform/cloud/cloud_key_value_store.h"
-#include "platform/desktop/message_box_alert_presenter.h"
+#include "platform/desktop/message_box_window_alert_presenter.h"
 #include "platform/music/music_app_script.h"
 #include "platform/music/unavailable_music_authorization.h"
 
@@ -60,7 +60,7 @@ public:
 
 private:
     QtMainThread mainThread_;
-    platform::MessageBoxAlertPresenter alerts_;
+    platform::MessageBoxWindowAlertPresenter alerts_;
     // This system cannot sign in to the music service and has no music application.
     platform::UnavailableMusicAuthorization musicAuthorization_;
     platform::UnavailableMusicAppScript musicScript_;

@@ -17,7 +17,7 @@
 #include "recognition/artwork/image_loader_options.h"
 #include "recognition/artwork/station_logo_loader.h"
 #include "recognition/artwork/track_artwork_loader.h"
-#include "support/recording_alert_presenter.h"
+#include "support/recording_window_alerts.h"
 
 namespace tovalune::test {
 
@@ -50,7 +50,7 @@ class HistoryLibraryTest : public HistoryWidgetsTest {
   std::shared_ptr<ModelContainer> container;
   PlaybackHistoryNavigation navigation;
   QtMainThread mainThread;
-  RecordingAlertPresenter alerts;
+  RecordingWindowAlerts alerts;
   recognition::TrackArtworkLoader artworkLoader{recognition::ImageLoaderOptions{}};
   recognition::StationLogoLoader logoLoader{recognition::ImageLoaderOptions{}};
   TrackArtworkTiles tiles{artworkLoader, logoLoader};

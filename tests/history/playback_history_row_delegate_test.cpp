@@ -13,7 +13,7 @@
 #include "history/history_row_roles.h"
 #include "history/history_widgets.h"
 #include "history/track_artwork_tiles.h"
-#include "support/recording_alert_presenter.h"
+#include "support/recording_window_alerts.h"
 #include "support/wait_until.h"
 
 namespace tovalune {
@@ -58,7 +58,7 @@ class HistoryRowDelegateTest : public test::HistoryWidgetsTest {
   std::vector<std::string> opened;
   bool openerAnswer = true;
   std::vector<std::shared_ptr<PlayedTrack>> toggled;
-  test::RecordingAlertPresenter alerts;
+  test::RecordingWindowAlerts alerts;
   TrackArtworkTiles tiles;
   QStandardItemModel model;
   QListView view;
@@ -111,18 +111,22 @@ TEST_F(HistoryRowDelegateTest, FailedOpenAlertsNamingTheService) {
   const auto menu = delegate.makeOpenMenu(index, &view);
   ASSERT_EQ(actionTexts(*menu), (std::vector<std::string>{"Open in Apple Music", "Search Spotify"}));
   menu->actions()[0]->trigger();
+  ASSERT_EQ(alerts.count(), 1U);
+  EXPECT_EQ(alerts.last().title, "Could Not Open Track");
+  EXPECT_EQ(alerts.last().message, "Tovalune could not open this track in Apple Music.");
+  alerts.choose("OK");
   menu->actions()[1]->trigger();
   EXPECT_EQ(opened, (std::vector<std::string>{"https://music.apple.com/us/song/9",
                                               "https://open.spotify.com/search/Ana%20Mar"}));
-  ASSERT_EQ(alerts.alerts.size(), 2U);
-  EXPECT_EQ(alerts.alerts[0].title, "Could Not Open Track");
-  EXPECT_EQ(alerts.alerts[0].message, "Tovalune could not open this track in Apple Music.");
-  EXPECT_EQ(alerts.alerts[1].message, "Tovalune could not open this track in Spotify.");
-  EXPECT_EQ(alerts.alerts[1].buttons, std::vector<std::string>{"OK"});
+  ASSERT_EQ(alerts.count(), 2U);
+  EXPECT_EQ(alerts.last().message, "Tovalune could not open this track in Spotify.");
+  EXPECT_EQ(alerts.last().buttons, (std::vector<platform::WindowAlertButton>{
+                                       {"OK", platform::WindowAlertButton::Role::cancel}}));
+  EXPECT_TRUE(alerts.isLastOpen());
 
   openerAnswer = true;
   menu->actions()[0]->trigger();
-  EXPECT_EQ(alerts.alerts.size(), 2U);
+  EXPECT_EQ(alerts.count(), 2U);
 }
 
 TEST_F(HistoryRowDelegateTest, OpenButtonAndShiftF10ShowMenus) {

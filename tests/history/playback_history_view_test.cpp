@@ -214,16 +214,18 @@ TEST_F(HistoryViewTest, FailedDeleteAndHeartLeaveOtherPendingChanges) {
   for (auto* button : view->confirmation()->buttons()) {
     if (button->text() == "Delete Playback History") button->click();
   }
-  ASSERT_EQ(alerts.alerts.size(), 1U);
-  EXPECT_EQ(alerts.alerts[0].title, "Could Not Delete Playback History");
+  ASSERT_EQ(alerts.count(), 1U);
+  EXPECT_EQ(alerts.last().title, "Could Not Delete Playback History");
+  alerts.choose("OK");
 
   const auto lua = view->list().visibleTracks();
   std::shared_ptr<PlayedTrack> mar;
   for (const auto& e : lua) if (e->displayTitle() == "Mar") mar = e;
   ASSERT_NE(mar, nullptr);
   Q_EMIT view->list().toggleFavorite(mar);
-  ASSERT_EQ(alerts.alerts.size(), 2U);
-  EXPECT_EQ(alerts.alerts[1].title, "Could Not Update Favorites");
+  ASSERT_EQ(alerts.count(), 2U);
+  EXPECT_EQ(alerts.last().title, "Could Not Update Favorites");
+  EXPECT_TRUE(alerts.isLastOpen());
   EXPECT_EQ(mar->favoritedAt(), date(2025, 1, 4));
 
   test::allowHistoryWrites(*container);
@@ -272,9 +274,9 @@ TEST_F(HistoryViewTest, PlayInAppleMusic) {
   auto linuxView = makeView();
   linuxView->setSelection(StationSelection::favorites());
   linuxView->playButton()->click();
-  ASSERT_TRUE(test::waitUntil(test::pumpQtEvents, [&] { return !alerts.alerts.empty(); }));
-  EXPECT_EQ(alerts.alerts[0].title, "Apple Music");
-  EXPECT_EQ(alerts.alerts[0].message, test::LinuxFavoritesAction::message());
+  ASSERT_TRUE(test::waitUntil(test::pumpQtEvents, [&] { return alerts.count() > 0; }));
+  EXPECT_EQ(alerts.last().title, "Apple Music");
+  EXPECT_EQ(alerts.last().message, test::LinuxFavoritesAction::message());
   EXPECT_TRUE(systemAction.opener.opened.empty());
 
   ControlledPlaylistAction controlled;
@@ -286,7 +288,8 @@ TEST_F(HistoryViewTest, PlayInAppleMusic) {
   EXPECT_FALSE(view->showsPlayButton());
   controlled.pending(std::string("Added 1 song."));
   EXPECT_TRUE(view->showsPlayButton());
-  EXPECT_EQ(alerts.alerts.back().message, "Added 1 song.");
+  EXPECT_EQ(alerts.last().message, "Added 1 song.");
+  EXPECT_TRUE(alerts.isLastOpen());
 }
 
 }  // namespace
