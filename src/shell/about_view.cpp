@@ -100,6 +100,7 @@ AboutView::AboutView(AboutContent content, Services services, QWidget* parent)
       recognitionAvailable_(services.recognitionAvailable)
 {
     setObjectName(QStringLiteral("aboutView"));
+    support_.alertOver(*this, services.windowAlerts);
     setFixedSize(kSize);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -22,6 +22,7 @@ class MainThread;
 
 namespace platform {
 class Updater;
+class WindowAlertPresenter;
 } // namespace platform
 
 class AboutView final : public QWidget {
@@ -33,6 +34,8 @@ public:
         // Feedback, problem reports, the review page; its opener also opens the links and its
         // copyText copies the version details.
         SupportActions::Services support;
+        // The support actions' alerts open over the window.
+        platform::WindowAlertPresenter& windowAlerts;
         // None: the package manager updates the program.
         platform::Updater* updater = nullptr;
         // Whether songs can be identified in this run.

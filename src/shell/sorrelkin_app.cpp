@@ -297,7 +297,7 @@ SorrelkinApp::makeStatusBarController(std::shared_ptr<OnboardingState> onboardin
         return makeAboutContent(AboutWindowServices{
             .mainThread = *mainThread_,
             .opener = urlOpener_,
-            .alerts = alerts_,
+            .alerts = windowAlerts_,
             .recognitionAvailable = [this] { return recognitionSessions_ && recognitionSessions_->isAvailable(); },
         });
     };

@@ -11,6 +11,7 @@
 
 #include "platform/desktop/application_beeper.h"
 #include "platform/desktop/message_box_alert_presenter.h"
+#include "platform/desktop/message_box_window_alert_presenter.h"
 #include "platform/desktop/xdg_url_opener.h"
 #include "platform/desktop/posted_notifications.h"
 
@@ -93,6 +94,7 @@ private:
     // The player's; the About window acknowledges the service only when it is available.
     std::shared_ptr<platform::RecognitionSessionFactory> recognitionSessions_;
     platform::MessageBoxAlertPresenter alerts_;
+    platform::MessageBoxWindowAlertPresenter windowAlerts_;
     platform::ApplicationBeeper beeper_;
     platform::XdgUrlOpener urlOpener_;
     platform::PostedNotifications postedNotifications_;

@@ -121,7 +121,7 @@ void StatusBarController::reportProblem()
 {
     if (urlOpener_ == nullptr)
         return;
-    SupportActions(SupportActions::Services::forProgram(*urlOpener_, alerts_)).openProblemReportEmail();
+    SupportActions(SupportActions::Services::forProgram(*urlOpener_, &alerts_)).openProblemReportEmail();
 }
 
 void StatusBarController::startPreview(const RadioBrowserStation& record)

@@ -8,6 +8,7 @@
 #include "library/log/app_log.h"
 #include "platform/desktop/alert_presenter.h"
 #include "platform/desktop/url_opener.h"
+#include "platform/desktop/window_alert_presenter.h"
 
 namespace tovalune {
 
@@ -23,7 +24,7 @@ std::string reviewPagePath(std::string_view appStoreAppID)
 } // namespace
 
 SupportActions::Services SupportActions::Services::forProgram(platform::UrlOpener& opener,
-                                                              platform::AlertPresenter& alerts)
+                                                              platform::AlertPresenter* alerts)
 {
     return Services{
         .opener = opener,
@@ -37,6 +38,38 @@ SupportActions::Services SupportActions::Services::forProgram(platform::UrlOpene
         .now = [] { return std::chrono::system_clock::now(); },
         .makeReportID = tovalune::makeReportID,
     };
+}
+
+SupportActions::SupportActions(Services services) : services_(std::move(services)) {}
+
+SupportActions::~SupportActions() = default;
+
+void SupportActions::alertOver(QWidget& window, platform::WindowAlertPresenter& alerts)
+{
+    window_ = &window;
+    windowAlerts_ = &alerts;
+}
+
+void SupportActions::offerToCopy(std::string title, std::string message, std::string copyButton, std::string text)
+{
+    if (window_ && windowAlerts_) {
+        const platform::WindowAlert alert{
+            std::move(title), std::move(message),
+            {{std::move(copyButton)}, {"Cancel", platform::WindowAlertButton::Role::cancel}}};
+        openAlert_ = windowAlerts_->open(*window_, alert, [this, text](std::optional<std::size_t> chosen) {
+            auto closed = std::move(openAlert_);
+            if (chosen == 0 && services_.copyText)
+                services_.copyText(text);
+        });
+        return;
+    }
+    if (!services_.alerts)
+        return;
+    const std::size_t chosen =
+        services_.alerts->presentWarning(platform::WarningAlert{std::move(title), std::move(message),
+                                                                {std::move(copyButton), "Cancel"}});
+    if (chosen == 0 && services_.copyText)
+        services_.copyText(text);
 }
 
 void SupportActions::openFeedbackEmail()
@@ -59,13 +92,9 @@ void SupportActions::send(const PreparedEmail& email)
         if (services_.opener.open(*link))
             return;
     }
-    const std::size_t chosen = services_.alerts.presentWarning(platform::WarningAlert{
-        .title = std::string(kEmailNotOpenedTitle),
-        .message = "You can copy the prepared email and send it to " + email.recipient + ".",
-        .buttons = {"Copy Email", "Cancel"},
-    });
-    if (chosen == 0 && services_.copyText)
-        services_.copyText(emailClipboardText(email));
+    offerToCopy(std::string(kEmailNotOpenedTitle),
+                "You can copy the prepared email and send it to " + email.recipient + ".", "Copy Email",
+                emailClipboardText(email));
 }
 
 void SupportActions::openAppStoreReviewPage()
@@ -76,13 +105,8 @@ void SupportActions::openAppStoreReviewPage()
     if (services_.opener.open(webLink))
         return;
     AppLog::Category::logReviewLinkNotOpened(webLink);
-    const std::size_t chosen = services_.alerts.presentWarning(platform::WarningAlert{
-        .title = "Couldn’t Open the App Store",
-        .message = "You can copy the link to the review page and open it yourself.",
-        .buttons = {"Copy Link", "Cancel"},
-    });
-    if (chosen == 0 && services_.copyText)
-        services_.copyText(webLink);
+    offerToCopy("Couldn’t Open the App Store", "You can copy the link to the review page and open it yourself.",
+                "Copy Link", webLink);
 }
 
 std::string appStoreReviewURL(std::string_view appStoreAppID)

@@ -4,8 +4,12 @@
 // prepared feedback and problem-report e-mails, and the store's review page. When nothing
 // takes the link, a warning offers to copy what did not open. Main thread only.
 
+#include <QPointer>
+#include <QWidget>
+
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "shell/build_info.h"
@@ -15,14 +19,17 @@ namespace tovalune {
 
 namespace platform {
 class AlertPresenter;
+class OpenWindowAlert;
 class UrlOpener;
+class WindowAlertPresenter;
 } // namespace platform
 
 class SupportActions {
 public:
     struct Services {
         platform::UrlOpener& opener;
-        platform::AlertPresenter& alerts;
+        // Alerts when no window was given with alertOver(); none: nothing is offered.
+        platform::AlertPresenter* alerts = nullptr;
         // Puts plain text on the clipboard.
         std::function<void(const std::string&)> copyText;
         std::string supportEmailAddress;
@@ -35,10 +42,14 @@ public:
         std::function<std::string()> makeReportID;
 
         // This program's settings, system, clock and clipboard.
-        static Services forProgram(platform::UrlOpener& opener, platform::AlertPresenter& alerts);
+        static Services forProgram(platform::UrlOpener& opener, platform::AlertPresenter* alerts);
     };
 
-    explicit SupportActions(Services services) : services_(std::move(services)) {}
+    explicit SupportActions(Services services);
+    ~SupportActions();
+
+    // From now on alerts open window-modally over `window` and never block.
+    void alertOver(QWidget& window, platform::WindowAlertPresenter& alerts);
 
     void openFeedbackEmail();
     void openProblemReportEmail();
@@ -52,7 +63,13 @@ public:
     const Services& services() const { return services_; }
 
 private:
+    // An alert offering to copy `text` when its first button is chosen.
+    void offerToCopy(std::string title, std::string message, std::string copyButton, std::string text);
+
     Services services_;
+    QPointer<QWidget> window_;
+    platform::WindowAlertPresenter* windowAlerts_ = nullptr;
+    std::unique_ptr<platform::OpenWindowAlert> openAlert_;
 };
 
 inline constexpr std::string_view kEmailNotOpenedTitle = "Couldn’t Open an Email App";

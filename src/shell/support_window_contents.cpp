@@ -17,7 +17,8 @@ std::unique_ptr<QWidget> makeAboutContent(const AboutWindowServices& services)
         AboutContent::read(BuildSettings::compiled(), AppBuildInfo::current(), ResourceLocator::bundled()),
         AboutView::Services{
             .mainThread = services.mainThread,
-            .support = SupportActions::Services::forProgram(services.opener, services.alerts),
+            .support = SupportActions::Services::forProgram(services.opener, nullptr),
+            .windowAlerts = services.alerts,
             .updater = AppUpdater::shared().controller(),
             .recognitionAvailable = services.recognitionAvailable && services.recognitionAvailable(),
         });

@@ -14,14 +14,14 @@ class MainThread;
 struct WelcomeWindowContext;
 
 namespace platform {
-class AlertPresenter;
 class UrlOpener;
+class WindowAlertPresenter;
 } // namespace platform
 
 struct AboutWindowServices {
     MainThread& mainThread;
     platform::UrlOpener& opener;
-    platform::AlertPresenter& alerts;
+    platform::WindowAlertPresenter& alerts;
     // Whether songs can be identified in this run.
     std::function<bool()> recognitionAvailable;
 };

@@ -57,7 +57,6 @@ protected:
                 .support =
                     SupportActions::Services{
                         .opener = opener,
-                        .alerts = alerts,
                         .copyText = [this](const std::string& text) { copied.push_back(text); },
                         .supportEmailAddress = "support@tovalune.org",
                         .appStoreAppID = "1234567890",
@@ -67,6 +66,7 @@ protected:
                         .now = [] { return std::chrono::system_clock::now(); },
                         .makeReportID = makeReportID,
                     },
+                .windowAlerts = windowAlerts,
                 .updater = updater,
                 .recognitionAvailable = recognitionAvailable,
             });
@@ -146,7 +146,27 @@ TEST_F(AboutViewTest, SupportButtonsPrepareEmails)
     ASSERT_EQ(opener.opened.size(), 2u);
     EXPECT_TRUE(opener.opened[0].starts_with("mailto:support@tovalune.org?subject=Tovalune%20feedback&"));
     EXPECT_TRUE(opener.opened[1].starts_with("mailto:support@tovalune.org?subject=Tovalune%20problem%20report%20"));
-    EXPECT_TRUE(alerts.alerts.empty());
+    EXPECT_EQ(windowAlerts.count(), 0u);
+}
+
+// Without a mail client the offer to copy opens over the window and the click returns at once.
+TEST_F(AboutViewTest, UnopenedEmailOffersToCopyWithoutBlocking)
+{
+    const auto view = makeView(content(BuildSettings(), DistributionChannel::website));
+    opener.refused = {"mailto"};
+    view->findChild<QPushButton*>(QStringLiteral("sendFeedback"))->click();
+    ASSERT_EQ(windowAlerts.count(), 1u);
+    EXPECT_TRUE(windowAlerts.isLastOpen());
+    EXPECT_EQ(windowAlerts.last().title, std::string(kEmailNotOpenedTitle));
+    EXPECT_TRUE(copied.empty());
+    windowAlerts.choose("Copy Email");
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_NE(copied[0].find("support@tovalune.org"), std::string::npos);
+
+    view->findChild<QPushButton*>(QStringLiteral("reportProblem"))->click();
+    windowAlerts.choose("Cancel");
+    EXPECT_EQ(copied.size(), 1u);
+    EXPECT_FALSE(windowAlerts.isLastOpen());
 }
 
 TEST_F(AboutViewTest, OnlyServicesThisBuildUsesAreAcknowledged)
@@ -216,7 +236,7 @@ namespace {
 TEST_F(SupportViewTest, ProgramContentsComeFromTheBuild)
 {
     auto about = makeAboutContent(AboutWindowServices{
-        .mainThread = mainThread, .opener = opener, .alerts = alerts, .recognitionAvailable = [] { return false; }});
+        .mainThread = mainThread, .opener = opener, .alerts = windowAlerts, .recognitionAvailable = [] { return false; }});
     auto* view = dynamic_cast<AboutView*>(about.get());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->content().productName, "Tovalune");

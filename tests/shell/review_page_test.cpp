@@ -19,7 +19,7 @@ protected:
     {
         SupportActions(SupportActions::Services{
                            .opener = opener,
-                           .alerts = alerts,
+                           .alerts = &alerts,
                            .copyText = [this](const std::string& text) { copied.push_back(text); },
                            .supportEmailAddress = "support@tovalune.org",
                            .appStoreAppID = "1234567890",

@@ -129,7 +129,7 @@ protected:
     {
         return SupportActions(SupportActions::Services{
             .opener = opener,
-            .alerts = alerts,
+            .alerts = &alerts,
             .copyText = [this](const std::string& text) { copied.push_back(text); },
             .supportEmailAddress = "support@tovalune.org",
             .appStoreAppID = "1234567890",

@@ -16,7 +16,7 @@
 #include "concurrency/manual_main_thread.h"
 #include "fake_url_opener.h"
 #include "support/qt_widgets_application.h"
-#include "support/recording_alert_presenter.h"
+#include "support/recording_window_alerts.h"
 #include "support/xvfb_display.h"
 
 namespace tovalune::test {
@@ -48,7 +48,7 @@ protected:
 
     ManualMainThread mainThread;
     FakeUrlOpener opener;
-    RecordingAlertPresenter alerts;
+    RecordingWindowAlerts windowAlerts;
     std::vector<std::string> copied;
 };
 
