@@ -18,25 +18,28 @@ bool mayStartPlaying(Seconds buffered, std::optional<double> arrivalRate, Second
 
 void BufferFillMeter::reset()
 {
-    first_.reset();
-    last_.reset();
+    firstAt_.reset();
+    arrived_ = Seconds(0);
 }
 
 void BufferFillMeter::sample(Seconds level, Clock::time_point at)
 {
-    if (!first_ || level < last_->level)
-        first_ = Sample{level, at};
-    last_ = Sample{level, at};
+    if (!firstAt_)
+        firstAt_ = at;
+    else if (level > lastLevel_)
+        arrived_ += level - lastLevel_;
+    lastLevel_ = level;
+    lastAt_ = at;
 }
 
 std::optional<double> BufferFillMeter::arrivalRate() const
 {
-    if (!first_)
+    if (!firstAt_)
         return std::nullopt;
-    const Seconds span = last_->at - first_->at;
+    const Seconds span = lastAt_ - *firstAt_;
     if (span < kMinimumSpan)
         return std::nullopt;
-    return (last_->level - first_->level) / span;
+    return arrived_ / span;
 }
 
 }  // namespace tovalune::platform

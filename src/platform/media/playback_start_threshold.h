@@ -19,8 +19,9 @@ inline constexpr Seconds kStartHorizon{10.0};
 // `arrivalRate` is the seconds of audio that arrive per second; none when not measured yet.
 bool mayStartPlaying(Seconds buffered, std::optional<double> arrivalRate, Seconds forwardBuffer);
 
-// Measures the arrival rate from the levels of a filling buffer. A lower level than the
-// last one means audio left the buffer (a preroll), so the measurement starts over there.
+// Measures the arrival rate from the levels of a buffer that fills while nothing plays. A
+// lower level than the last one means audio left it for the preroll: that audio arrived
+// all the same, so only the rises count, from the first level on.
 class BufferFillMeter {
 public:
     using Clock = std::chrono::steady_clock;
@@ -33,12 +34,10 @@ public:
     std::optional<double> arrivalRate() const;
 
 private:
-    struct Sample {
-        Seconds level;
-        Clock::time_point at;
-    };
-    std::optional<Sample> first_;
-    std::optional<Sample> last_;
+    std::optional<Clock::time_point> firstAt_;
+    Clock::time_point lastAt_;
+    Seconds lastLevel_{0};
+    Seconds arrived_{0};
 };
 
 }  // namespace tovalune::platform

@@ -151,19 +151,23 @@ TEST(PlaybackStartThreshold, DependsOnWhatIsBufferedAndTheArrivalRate)
             << c.buffered << " s at " << c.arrivalRate.value_or(-1);
 }
 
-TEST(PlaybackStartThreshold, ArrivalRateIsMeasuredFromTheLowestLevelOverHalfASecond)
+TEST(PlaybackStartThreshold, ArrivalRateCountsTheRisesOverHalfASecond)
 {
     BufferFillMeter meter;
     EXPECT_EQ(meter.arrivalRate(), std::nullopt);
-    meter.sample(Seconds(0.8), t0);
-    meter.sample(Seconds(0.1), t0 + 10ms);  // taken out by the preroll
+    meter.sample(Seconds(0.0), t0);
+    meter.sample(Seconds(0.8), t0 + 10ms);   // a burst
+    meter.sample(Seconds(0.1), t0 + 20ms);   // taken out by the preroll: arrived all the same
     meter.sample(Seconds(0.4), t0 + 310ms);
     EXPECT_EQ(meter.arrivalRate(), std::nullopt) << "too short to tell";
-    meter.sample(Seconds(0.7), t0 + 610ms);
+    meter.sample(Seconds(0.6), t0 + 500ms);
     ASSERT_TRUE(meter.arrivalRate());
-    EXPECT_NEAR(*meter.arrivalRate(), 1.0, 1e-9);
+    EXPECT_NEAR(*meter.arrivalRate(), 1.3 / 0.5, 1e-9);
     meter.reset();
     EXPECT_EQ(meter.arrivalRate(), std::nullopt);
+    meter.sample(Seconds(0.6), t0 + 1s);
+    meter.sample(Seconds(1.1), t0 + 2s);
+    EXPECT_NEAR(*meter.arrivalRate(), 0.5, 1e-9) << "from the first level after a reset";
 }
 
 TEST(PipelinePlaybackTracker, AnOutputThatEmptiesTheBufferAtOnceKeepsPlaying)
