@@ -291,7 +291,7 @@ SorrelkinApp::makeStatusBarController(std::shared_ptr<OnboardingState> onboardin
     };
     services.pathMonitor = std::make_unique<platform::NetworkInformationPathMonitor>();
     services.sleepWatcher = std::make_unique<platform::LogindSleepWatcher>();
-    services.windowContents.stations = makeStationsContent;
+    services.windowContents.stations = stationsContent(urlOpener_);
     services.windowContents.stationChooser = makeStationChooserContent;
     services.windowContents.about = [this] {
         return makeAboutContent(AboutWindowServices{

@@ -1,7 +1,5 @@
 #include "shell/stations_window_content.h"
 
-#include <QDesktopServices>
-#include <QUrl>
 #include <QWidget>
 
 #include <stdexcept>
@@ -12,6 +10,7 @@
 #include "library/cloud_sync_status.h"
 #include "library/radio_station.h"
 #include "platform/desktop/message_box_window_alert_presenter.h"
+#include "platform/desktop/url_opener.h"
 #include "shell/window_contents.h"
 #include "stations/directory_search_service.h"
 #include "stations/radio_stations_view.h"
@@ -29,9 +28,7 @@ CloudSyncState currentCloudSyncState()
     }
 }
 
-} // namespace
-
-std::unique_ptr<QWidget> makeStationsContent(const StationsWindowContext& context)
+std::unique_ptr<QWidget> makeStationsContent(const StationsWindowContext& context, platform::UrlOpener& opener)
 {
     // Stateless; every window's alerts go through the one presenter.
     static platform::MessageBoxWindowAlertPresenter alerts;
@@ -54,13 +51,20 @@ std::unique_ptr<QWidget> makeStationsContent(const StationsWindowContext& contex
             .navigation = context.navigation,
             .alerts = alerts,
             .cloudSyncState = currentCloudSyncState,
-            .openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); },
+            .openURL = [&opener](const std::string& url) { opener.open(url); },
             .directoryWebsite = directoryWebsiteURL(),
             .directory = std::make_shared<stations::ClientDirectorySearch>(RadioBrowserClient::shared()),
             .mainThread = std::make_shared<QtMainThread>(),
         },
         std::move(actions));
     return view;
+}
+
+} // namespace
+
+WindowContents::Factory<StationsWindowContext> stationsContent(platform::UrlOpener& opener)
+{
+    return [&opener](const StationsWindowContext& context) { return makeStationsContent(context, opener); };
 }
 
 } // namespace tovalune

@@ -2,14 +2,15 @@
 
 // The Radio Stations window's content, made from the status bar's window context.
 
-#include <memory>
-
-class QWidget;
+#include "shell/window_contents.h"
 
 namespace tovalune {
 
-struct StationsWindowContext;
+namespace platform {
+class UrlOpener;
+} // namespace platform
 
-std::unique_ptr<QWidget> makeStationsContent(const StationsWindowContext& context);
+// Links in the window open through `opener`, which outlives every window.
+WindowContents::Factory<StationsWindowContext> stationsContent(platform::UrlOpener& opener);
 
 } // namespace tovalune

@@ -20,7 +20,7 @@ class StationChooserWindow : public StatusBarFixture {
 protected:
     StationChooserWindow()
     {
-        windowContents.stations = makeStationsContent;
+        windowContents.stations = stationsContent(urlOpener);
         windowContents.stationChooser = makeStationChooserContent;
         loadSuggestions = [] { return SuggestedStations::load(ResourceLocator::inFolder(TOVALUNE_RESOURCES_DIR)); };
     }

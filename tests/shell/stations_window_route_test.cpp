@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QListView>
 
 #include "shell/stations_window_content.h"
@@ -17,7 +18,7 @@ namespace {
 
 class StationsWindowRoute : public StatusBarFixture {
 protected:
-    StationsWindowRoute() { windowContents.stations = makeStationsContent; }
+    StationsWindowRoute() { windowContents.stations = stationsContent(urlOpener); }
 
     stations::RadioStationsView* view()
     {
@@ -42,6 +43,25 @@ TEST_F(StationsWindowRoute, TheMenuCommandOpensTheStationList)
     controller->stationsNavigation().post(stations::StationsNavigation::Destination::manualAdd);
     ASSERT_NE(view()->editorSheet(), nullptr);
     EXPECT_FALSE(controller->stationsNavigation().request());
+}
+
+// Links go to the program's opener, which reports whether anything took them.
+TEST_F(StationsWindowRoute, StationLinksOpenThroughTheProgramsOpener)
+{
+    const auto jazz = addStation("Jazz", 0);
+    jazz->setDirectoryHomepageURLString("https://jazz.example/home?a=1&b=2");
+    ASSERT_TRUE(container->mainContext().save().ok());
+    makeController();
+    QAction* action = findAction(openMenu(), QStringLiteral("Radio Stations…"));
+    ASSERT_NE(action, nullptr);
+    closeMenu();
+    action->trigger();
+    ASSERT_NE(view(), nullptr);
+    view()->setSelection(stations::StationsSelection::station(jazz->persistentModelID()));
+    auto* website = view()->findChild<QLabel*>(QStringLiteral("stationWebsite"));
+    ASSERT_NE(website, nullptr);
+    Q_EMIT website->linkActivated(QStringLiteral("link"));
+    EXPECT_EQ(urlOpener.opened, std::vector<std::string>{"https://jazz.example/home?a=1&b=2"});
 }
 
 }  // namespace
