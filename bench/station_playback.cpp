@@ -7,7 +7,7 @@
 //                 Tovalune also without titles, which gives main-thread time per title change.
 //
 // The station sends a 320 kbit/s MP3 in real time after a 64 KiB burst, with an ICY title
-// every 5 s. The bare playbin pauses while it buffers and plays at 100 %, as GStreamer
+// every 5 s; first audio is also measured without the burst and on a live HLS playlist. The bare playbin pauses while it buffers and plays at 100 %, as GStreamer
 // documents for network streams. The audio sink is TOVALUNE_AUDIO_SINK unless that is the
 // bare "fakesink" (which plays faster than real time), else "fakesink sync=true".
 //
@@ -44,6 +44,7 @@
 #include "concurrency/qt_main_thread.h"
 #include "library/radio_station.h"
 #include "platform/mpris/mpris_now_playing_center.h"
+#include "playback/player/hls_test_stream.h"
 #include "radio_bench_support.h"
 #include "recognition/nowplaying/now_playing_publisher.h"
 #include "recognition/nowplaying/radio_player_now_playing_input.h"
@@ -88,11 +89,52 @@ const std::string& stationAudio()
     return audio;
 }
 
-// "/burst" and "/plain" (no burst), both with titles; "/quiet" with a burst, no titles.
+double seconds(Clock::duration duration)
+{
+    return std::chrono::duration<double>(duration).count();
+}
+
+// A live HLS playlist of 2 s AAC segments that gains one segment every 2 s, three at a
+// time; each segment carries its timestamp and a title of its own.
+constexpr double kSegmentSeconds = 2.0;
+constexpr int kLiveSegments = 3;
+
+void routeLiveHls(test::LoopbackServer& server)
+{
+    constexpr double secondsPerFrame = 1024.0 / 44'100.0;
+    const auto frames = test::adtsFrames(test::encodeToneFixture("aac", 8.0, 440, 128));
+    const auto framesPerSegment = std::size_t(kSegmentSeconds / secondsPerFrame);
+    const auto started = Clock::now();
+    server.route("/hls/live.m3u8", [=](const test::CapturedRequest&) {
+        const int first = int(seconds(Clock::now() - started) / kSegmentSeconds);
+        std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:" +
+                               std::to_string(first) + "\n";
+        for (int index = first; index < first + kLiveSegments; ++index)
+            playlist += "#EXTINF:" + std::to_string(double(framesPerSegment) * secondsPerFrame) + ",\nseg" +
+                        std::to_string(index) + ".aac\n";
+        return test::Response::fixed(playlist, "application/vnd.apple.mpegurl");
+    });
+    server.setFallback([=](const test::CapturedRequest& request) {
+        int index = 0;
+        if (std::sscanf(request.path().c_str(), "/hls/seg%d.aac", &index) != 1 || frames.empty())
+            return test::Response::notFound();
+        const auto pts = std::uint64_t(double(index) * double(framesPerSegment) * secondsPerFrame * 90'000);
+        const test::Bytes tag = test::id3Tag({test::timestampFrame(pts), test::id3Frame("TPE1", test::utf8Text("HLS")),
+                                              test::id3Frame("TIT2", test::utf8Text("Song " + std::to_string(index)))});
+        std::string body(tag.begin(), tag.end());
+        for (std::size_t frame = 0; frame < framesPerSegment; ++frame)
+            body += frames[(std::size_t(index) * framesPerSegment + frame) % frames.size()];
+        return test::Response::fixed(body, "audio/aac");
+    });
+}
+
+// "/burst" and "/plain" (no burst), both with titles; "/quiet" with a burst, no titles;
+// "/hls/live.m3u8".
 test::LoopbackServer& station()
 {
     static const auto server = [] {
         auto made = std::make_unique<test::LoopbackServer>();
+        routeLiveHls(*made);
         test::PacedStationOptions options{.audio = stationAudio(), .bytesPerSecond = kBytesPerSecond};
         options.metaInterval = kMetaInterval;
         options.titleEvery = kTitleEvery;
@@ -106,11 +148,6 @@ test::LoopbackServer& station()
         return made;
     }();
     return *server;
-}
-
-double seconds(Clock::duration duration)
-{
-    return std::chrono::duration<double>(duration).count();
 }
 
 double cpuSeconds(clockid_t clock)
@@ -255,7 +292,7 @@ void interleavedFirstAudio(benchmark::State& state)
     tovaluneFirstAudio("/burst");
     playbinFirstAudio("/burst");
     for (auto _ : state) {
-        for (const char* path : {"/burst", "/plain"}) {
+        for (const char* path : {"/burst", "/plain", "/hls/live.m3u8"}) {
             const auto ours = tovaluneFirstAudio(path);
             const auto bare = playbinFirstAudio(path);
             if (!ours || !bare) {
@@ -428,11 +465,12 @@ void printFirstAudio()
 {
     std::cout << "\nfirst audio (request -> playing), median of " << firstAudio()["tovalune/burst"].size()
               << " interleaved rounds:\n";
-    for (const char* path : {"/burst", "/plain"}) {
+    const std::pair<const char*, const char*> variants[] = {
+        {"/burst", "64 KiB burst"}, {"/plain", "no burst    "}, {"/hls/live.m3u8", "live HLS    "}};
+    for (const auto& [path, label] : variants) {
         const double ours = bench::median(firstAudio()[std::string("tovalune") + path]);
         const double bare = bench::median(firstAudio()[std::string("playbin") + path]);
-        std::cout << "  " << (std::string(path) == "/burst" ? "64 KiB burst" : "no burst    ")
-                  << "  Tovalune " << fixed(ours, 2) << " s   bare playbin " << fixed(bare, 2) << " s   ratio "
+        std::cout << "  " << label << "  Tovalune " << fixed(ours, 2) << " s   bare playbin " << fixed(bare, 2) << " s   ratio "
                   << fixed(bare > 0 ? ours / bare : 0, 2) << '\n';
     }
 }
