@@ -25,17 +25,24 @@ protected:
         QWidget* window = controller->windows().window(AppWindows::Kind::stations);
         return window != nullptr ? window->findChild<stations::RadioStationsView*>() : nullptr;
     }
+
+    // As the user does: through the tray menu's "Radio Stations…".
+    stations::RadioStationsView* openWindow()
+    {
+        QAction* action = findAction(openMenu(), QStringLiteral("Radio Stations…"));
+        if (action == nullptr)
+            return nullptr;
+        closeMenu();
+        action->trigger();
+        return view();
+    }
 };
 
 TEST_F(StationsWindowRoute, TheMenuCommandOpensTheStationList)
 {
     addStation("Jazz", 0);
     makeController();
-    QAction* action = findAction(openMenu(), QStringLiteral("Radio Stations…"));
-    ASSERT_NE(action, nullptr);
-    closeMenu();
-    action->trigger();
-    ASSERT_NE(view(), nullptr);
+    ASSERT_NE(openWindow(), nullptr);
     EXPECT_TRUE(view()->isVisible());
     EXPECT_EQ(view()->page(), stations::RadioStationsView::Page::stationList);
     EXPECT_EQ(view()->listModel().rowCount(), 1);
@@ -52,11 +59,7 @@ TEST_F(StationsWindowRoute, StationLinksOpenThroughTheProgramsOpener)
     jazz->setDirectoryHomepageURLString("https://jazz.example/home?a=1&b=2");
     ASSERT_TRUE(container->mainContext().save().ok());
     makeController();
-    QAction* action = findAction(openMenu(), QStringLiteral("Radio Stations…"));
-    ASSERT_NE(action, nullptr);
-    closeMenu();
-    action->trigger();
-    ASSERT_NE(view(), nullptr);
+    ASSERT_NE(openWindow(), nullptr);
     view()->setSelection(stations::StationsSelection::station(jazz->persistentModelID()));
     auto* website = view()->findChild<QLabel*>(QStringLiteral("stationWebsite"));
     ASSERT_NE(website, nullptr);
