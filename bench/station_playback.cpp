@@ -68,6 +68,7 @@ constexpr std::size_t kMetaInterval = 16'000;
 constexpr std::chrono::milliseconds kTitleEvery{5000};
 constexpr std::chrono::seconds kStartDeadline{30};
 constexpr std::chrono::seconds kWindowStart{20};
+constexpr std::chrono::seconds kRssEvery{120};
 constexpr std::chrono::microseconds kPollInterval{200};
 
 int rounds = 5;
@@ -312,21 +313,26 @@ struct SoakFigures {
     double rssAt20 = 0;
     double rssAtEnd = 0;
     double titles = 0;           // title changes seen in the window
+    std::vector<double> rssSeries; // every kRssEvery
 
     std::string line() const
     {
         std::ostringstream out;
         out << cpuPerMinute << ' ' << mainCpuPerMinute << ' ' << rssAt20 << ' ' << rssAtEnd << ' ' << titles;
+        for (double rss : rssSeries)
+            out << ' ' << rss;
         return out.str();
     }
     static std::optional<SoakFigures> parse(const std::string& text)
     {
         std::istringstream in(text);
         SoakFigures figures;
-        if (in >> figures.cpuPerMinute >> figures.mainCpuPerMinute >> figures.rssAt20 >> figures.rssAtEnd >>
-            figures.titles)
-            return figures;
-        return std::nullopt;
+        if (!(in >> figures.cpuPerMinute >> figures.mainCpuPerMinute >> figures.rssAt20 >> figures.rssAtEnd >>
+              figures.titles))
+            return std::nullopt;
+        for (double rss = 0; in >> rss;)
+            figures.rssSeries.push_back(rss);
+        return figures;
     }
 };
 
@@ -347,6 +353,7 @@ public:
         at_ = Clock::now();
         figures_.rssAt20 = rssMiB();
     }
+    void sampleRss() { figures_.rssSeries.push_back(rssMiB()); }
     SoakFigures windowEnds(double titles)
     {
         const double minutes = seconds(Clock::now() - at_) / 60;
@@ -403,6 +410,9 @@ int soakTovalune(const std::string& path)
         meter.windowStarts();
         counting = true;
     });
+    QTimer rssTimer;
+    QObject::connect(&rssTimer, &QTimer::timeout, [&] { meter.sampleRss(); });
+    rssTimer.start(kRssEvery);
     QTimer::singleShot(std::chrono::seconds(soakSeconds), [&] {
         figures = meter.windowEnds(titles);
         application.quit();
@@ -419,8 +429,13 @@ int soakPlaybin()
     SoakMeter meter;
     const auto started = Clock::now();
     bool inWindow = false;
+    auto nextRss = started + kRssEvery;
     while (Clock::now() - started < std::chrono::seconds(soakSeconds)) {
         playbin.pump(100ms);
+        if (Clock::now() >= nextRss) {
+            meter.sampleRss();
+            nextRss += kRssEvery;
+        }
         if (!inWindow && Clock::now() - started >= kWindowStart) {
             meter.windowStarts();
             inWindow = true;
@@ -500,6 +515,14 @@ void printSoaks(const std::map<std::string, std::optional<SoakFigures>>& soaks)
               << "  Tovalune without titles: CPU " << fixed(quiet->cpuPerMinute / 60 * 100, 2)
               << " % of a core; with titles / without: " << ratio(ours->cpuPerMinute, quiet->cpuPerMinute)
               << " (goal <= 1.2)\n";
+    const auto series = [](const SoakFigures& figures) {
+        std::string text;
+        for (double rss : figures.rssSeries)
+            text += " " + fixed(rss, 1);
+        return text;
+    };
+    std::cout << "  RSS every " << kRssEvery.count() << " s, MiB: Tovalune" << series(*ours) << "; bare playbin"
+              << series(*bare) << '\n';
     if (ours->titles > 0) {
         const double perTitle = (ours->mainCpuPerMinute - quiet->mainCpuPerMinute) * (soakSeconds - 20) / 60 /
                                 ours->titles;
