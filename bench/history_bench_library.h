@@ -25,7 +25,7 @@
 
 #include "library/model_container.h"
 #include "library/played_track.h"
-#include "platform/desktop/alert_presenter.h"
+#include "platform/desktop/window_alert_presenter.h"
 
 namespace tovalune::bench {
 
@@ -75,9 +75,12 @@ class ArtworkServer {
   QByteArray png_;
 };
 
-class SilentAlerts final : public platform::AlertPresenter {
+// Alerts that never show and are never answered.
+class SilentAlerts final : public platform::WindowAlertPresenter {
  public:
-  std::size_t presentWarning(const platform::WarningAlert&) override { return 0; }
+  std::unique_ptr<platform::OpenWindowAlert> open(QWidget&, const platform::WindowAlert&, Answer) override {
+    return nullptr;
+  }
 };
 
 inline const char* const kWords[] = {"Summer", "Night",  "River", "Golden", "Morning", "Echo",   "Velvet",
