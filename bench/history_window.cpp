@@ -55,6 +55,12 @@ class PaintWatch final : public QObject {
   }
 };
 
+// The button is never pressed while measuring.
+class IdleFavoritesAction final : public FavoritesPlaylistAction {
+ public:
+  void run(const PlayedTracks&, Done) override {}
+};
+
 void waitFor(const std::function<bool()>& condition) {
   const auto deadline = Clock::now() + std::chrono::seconds(60);
   while (!condition() && Clock::now() < deadline) QApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -71,7 +77,7 @@ void showWindow(benchmark::State& state) {
   recognition::TrackArtworkLoader artworkLoader{recognition::ImageLoaderOptions{}};
   recognition::StationLogoLoader logoLoader{recognition::ImageLoaderOptions{}};
   TrackArtworkTiles tiles{artworkLoader, logoLoader};
-  UnauthorizedFavoritesPlaylistAction appleMusic(mainThread);
+  IdleFavoritesAction appleMusic;
 
   double toList = 0;
   double toSummary = 0;
