@@ -196,7 +196,6 @@ RadioStationsView::~RadioStationsView()
 {
     // Alerts answer into this view; close them first.
     deleteAlert_.reset();
-    saveAlert_.reset();
 }
 
 QWidget* RadioStationsView::buildSidebar()
@@ -609,21 +608,7 @@ void RadioStationsView::saveChanges()
     const auto status = services_.container.mainContext().save();
     if (status.ok())
         return;
-    saveError_ = status.error().message;
-    showSaveError();
-}
-
-void RadioStationsView::showSaveError()
-{
-    const platform::WindowAlert alert = saveErrorAlert(saveError_);
-    if (saveAlert_) {
-        saveAlert_->update(alert);
-        return;
-    }
-    saveAlert_ = services_.alerts.open(*this, alert, [this](std::optional<std::size_t>) {
-        saveError_.reset();
-        auto closed = std::move(saveAlert_);
-    });
+    saveAlert_.show(services_.alerts, *this, status.error().message);
 }
 
 // ---- Keyboard and context menus ----

@@ -21,6 +21,7 @@
 #include "library/cloud_sync_progress.h"
 #include "net/url.h"
 #include "platform/desktop/window_alert_presenter.h"
+#include "stations/save_error_alert.h"
 #include "stations/station_editor_sheet.h"
 #include "stations/station_list_operations.h"
 #include "stations/stations_navigation.h"
@@ -103,7 +104,7 @@ public:
     std::vector<std::shared_ptr<RadioStation>> filteredStations() const;
     bool isSearching() const;
     StationEditorSheet* editorSheet() const { return editor_; }
-    const std::optional<std::string>& saveError() const { return saveError_; }
+    const std::optional<std::string>& saveError() const { return saveAlert_.error(); }
     const std::shared_ptr<RadioStation>& stationPendingDeletion() const { return pendingDeletion_; }
 
     // ---- Parts, for keyboard handling and tests ----
@@ -148,7 +149,6 @@ private:
     void updateListPage();
     void updatePendingDeletion();
     void answerDeletion(std::optional<std::size_t> button);
-    void showSaveError();
     void openContextMenu(const QModelIndex& index, const QPoint& globalPosition);
     std::shared_ptr<RadioStation> stationWithID(const platform::PersistentIdentifier& id) const;
     bool isCurrent(const RadioStation& station) const;
@@ -182,8 +182,7 @@ private:
     std::shared_ptr<RadioStation> pendingDeletion_;
     std::int64_t pendingHistoryCount_ = 0;
     std::unique_ptr<platform::OpenWindowAlert> deleteAlert_;
-    std::optional<std::string> saveError_;
-    std::unique_ptr<platform::OpenWindowAlert> saveAlert_;
+    SaveErrorAlert saveAlert_;
     std::unique_ptr<QMenu> contextMenu_;
 };
 

@@ -114,10 +114,7 @@ StationChooserView::StationChooserView(StationChooserServices services, Suggeste
         list_->setCurrentIndex(model_->index(0));
 }
 
-StationChooserView::~StationChooserView()
-{
-    saveAlert_.reset();
-}
+StationChooserView::~StationChooserView() = default;
 
 QWidget* StationChooserView::buildHeader()
 {
@@ -286,25 +283,11 @@ void StationChooserView::addSelectedStations()
     }
     const auto status = context.save();
     if (!status.ok()) {
-        saveError_ = status.error().message;
-        showSaveError();
+        saveAlert_.show(services_.alerts, *this, status.error().message);
         return;
     }
     if (actions_.didAdd)
         actions_.didAdd(count);
-}
-
-void StationChooserView::showSaveError()
-{
-    const platform::WindowAlert alert = saveErrorAlert(saveError_);
-    if (saveAlert_) {
-        saveAlert_->update(alert);
-        return;
-    }
-    saveAlert_ = services_.alerts.open(*this, alert, [this](std::optional<std::size_t>) {
-        saveError_.reset();
-        auto closed = std::move(saveAlert_);
-    });
 }
 
 void StationChooserView::refresh()

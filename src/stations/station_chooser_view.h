@@ -19,6 +19,7 @@
 #include "concurrency/clock.h"
 #include "library/suggested_stations.h"
 #include "platform/desktop/window_alert_presenter.h"
+#include "stations/save_error_alert.h"
 
 class QComboBox;
 class QListView;
@@ -73,7 +74,7 @@ public:
     std::optional<SuggestedStationSet> currentSet() const;
     // Ticked suggestions of the current set that are not stored yet.
     std::size_t pendingStationCount() const;
-    const std::optional<std::string>& saveError() const { return saveError_; }
+    const std::optional<std::string>& saveError() const { return saveAlert_.error(); }
 
     // ---- Operations ----
     // Switching sets ticks that set's preselected stations.
@@ -101,7 +102,6 @@ private:
     QWidget* buildHeader();
     QWidget* buildFooter();
     void refresh();
-    void showSaveError();
     std::vector<std::shared_ptr<RadioStation>> storedStations() const;
     bool isPreviewing(const SuggestedStation& station) const;
 
@@ -110,8 +110,7 @@ private:
     std::string selectedSetID_;
     std::set<std::string> selectedUUIDs_;
     StationChooserActions actions_;
-    std::optional<std::string> saveError_;
-    std::unique_ptr<platform::OpenWindowAlert> saveAlert_;
+    SaveErrorAlert saveAlert_;
 
     StationPreviewBanner* banner_ = nullptr;
     QWidget* bannerDivider_ = nullptr;

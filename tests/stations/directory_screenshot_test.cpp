@@ -22,8 +22,8 @@
 #include "library/resource_locator.h"
 #include "stations/station_chooser_view.h"
 #include "support/recording_window_alerts.h"
+#include "screenshot_run.h"
 #include "support/wait_until.h"
-#include "support/xvfb_display.h"
 
 namespace tovalune::test {
 namespace {
@@ -40,20 +40,7 @@ const std::vector<std::string> kShots = {
 
 TEST(DirectoryScreenshots, FindStationsAndTheChooserAreDrawnAndKept)
 {
-    if (XvfbDisplay::xvfbPath().empty())
-        GTEST_SKIP() << "Xvfb is not installed (scripts/setup-deps installs it)";
-    const XvfbDisplay display(1100, 800);
-    ASSERT_TRUE(display.isRunning()) << "Xvfb did not start";
-    const std::filesystem::path folder = testArtifactsFolder() / "stations";
-    std::filesystem::create_directories(folder);
-    for (const auto& shot : kShots)
-        std::filesystem::remove(folder / shot);
-    ASSERT_TRUE(display.run("DirectoryOnDisplay.*", {std::string(kFolderVariable) + "=" + folder.string()}));
-    for (const auto& shot : kShots) {
-        const QImage image(QString::fromStdString((folder / shot).string()));
-        EXPECT_FALSE(image.isNull()) << shot;
-        RecordProperty(shot, (folder / shot).string());
-    }
+    takeScreenshotsOnDisplay("DirectoryOnDisplay.*", kFolderVariable, kShots);
 }
 
 // ---- The run on the display ----

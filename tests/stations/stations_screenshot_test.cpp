@@ -30,8 +30,8 @@
 #include "stations/station_editor_sheet.h"
 #include "stations/station_list_model.h"
 #include "stations_fixture.h"
+#include "screenshot_run.h"
 #include "support/wait_until.h"
-#include "support/xvfb_display.h"
 
 namespace tovalune::test {
 namespace {
@@ -47,20 +47,7 @@ const std::vector<std::string> kShots = {
 
 TEST(StationsScreenshots, TheWindowsAreDrawnAndKept)
 {
-    if (XvfbDisplay::xvfbPath().empty())
-        GTEST_SKIP() << "Xvfb is not installed (scripts/setup-deps installs it)";
-    const XvfbDisplay display(1100, 800);
-    ASSERT_TRUE(display.isRunning()) << "Xvfb did not start";
-    const std::filesystem::path folder = testArtifactsFolder() / "stations";
-    std::filesystem::create_directories(folder);
-    for (const auto& shot : kShots)
-        std::filesystem::remove(folder / shot);
-    ASSERT_TRUE(display.run("StationsOnDisplay.*", {std::string(kFolderVariable) + "=" + folder.string()}));
-    for (const auto& shot : kShots) {
-        const QImage image(QString::fromStdString((folder / shot).string()));
-        EXPECT_FALSE(image.isNull()) << shot;
-        RecordProperty(shot, (folder / shot).string());
-    }
+    takeScreenshotsOnDisplay("StationsOnDisplay.*", kFolderVariable, kShots);
 }
 
 // ---- The run on the display ----
