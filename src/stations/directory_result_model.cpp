@@ -40,8 +40,16 @@ QVariant DirectoryResultModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
         return QString::fromStdString(state->group.station.name);
+    case Qt::AccessibleTextRole: {
+        // The painted row reads as its name, its warning and its stored state.
+        QString text = QString::fromStdString(state->group.station.name);
+        if (!state->group.station.lastCheckOK)
+            text += QStringLiteral(", ") + tr("Directory check failed");
+        if (storedStation(*state))
+            text += QStringLiteral(", ") + tr("Added");
+        return text;
+    }
     case Qt::ToolTipRole:
         return QString::fromStdString(rowToolTip(*state));
     default:
