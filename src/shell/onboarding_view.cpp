@@ -173,7 +173,7 @@ OnboardingView::OnboardingView(OnboardingDocument document, Services services, Q
     layout->addLayout(footer);
 
     // Return is the primary button's, as in a dialog.
-    for (const QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(key, this);
         connect(shortcut, &QShortcut::activated, primary_, &QPushButton::click);
     }

@@ -42,7 +42,7 @@ SystemTrayStatusItem::FramePacing SystemTrayStatusItem::desktopFramePacing()
 }
 
 SystemTrayStatusItem::SystemTrayStatusItem(QIcon programIcon, FramePacing pacing, QObject* parent)
-    : QObject(parent), icons_(programIcon), tray_(new QSystemTrayIcon(programIcon, this)), pacing_(pacing)
+    : QObject(parent), icons_(programIcon), pacing_(pacing), tray_(new QSystemTrayIcon(programIcon, this))
 {
     shownIconKey_ = programIcon.cacheKey();
     connect(tray_, &QSystemTrayIcon::activated, this,

@@ -21,7 +21,7 @@ using test::shownToolTip;
 
 TEST_F(PlainTextToolTipTest, ShowsOutsideTextAsWritten)
 {
-    for (const QString text : {QStringLiteral("Rock & Roll Radio"), QStringLiteral("<b>Bold</b> FM"),
+    for (const QString& text : {QStringLiteral("Rock & Roll Radio"), QStringLiteral("<b>Bold</b> FM"),
                                QStringLiteral("https://example.org/?a=1&b=<2>"), QStringLiteral("Tom &amp; Jerry"),
                                QStringLiteral("Caf\u00e9 \u201Cjazz\u201D")}) {
         SCOPED_TRACE(text.toStdString());

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <numbers>
 #include <optional>
-#include <regex>
+#include <QRegularExpression>
 #include <string>
 #include <thread>
 #include <vector>
@@ -331,12 +331,14 @@ TEST_F(AudDRecognitionServiceTest, TokenStaysOutOfLogsUrlsAndReportsAndEachReque
     }
     const std::vector<std::string> info = linesOfType(LogType::info);
     ASSERT_EQ(info.size(), 2u);
-    const std::regex requestLine(R"(AudD request: \d+ bytes of Ogg Opus \(6\.00 s of audio\), answered in \d+ ms: (.*))");
-    std::smatch parts;
-    ASSERT_TRUE(std::regex_match(info[0], parts, requestLine)) << info[0];
-    EXPECT_EQ(parts[1], "error 100");
-    ASSERT_TRUE(std::regex_match(info[1], parts, requestLine)) << info[1];
-    EXPECT_EQ(parts[1], "match");
+    const QRegularExpression requestLine(QStringLiteral(
+        R"(^AudD request: \d+ bytes of Ogg Opus \(6\.00 s of audio\), answered in \d+ ms: (.*)$)"));
+    const auto outcome = [&](const std::string& line) {
+        const QRegularExpressionMatch match = requestLine.match(QString::fromStdString(line));
+        return match.hasMatch() ? match.captured(1).toStdString() : "no match: " + line;
+    };
+    EXPECT_EQ(outcome(info[0]), "error 100");
+    EXPECT_EQ(outcome(info[1]), "match");
 }
 
 TEST_F(AudDRecognitionServiceTest, UnverifiedServerOrNoAnswerInTimeIsOneFailedRequest) {
