@@ -92,8 +92,9 @@ TEST_F(Windows, EachWindowIsMadeOnceAndClosingHidesIt)
         ASSERT_NE(first, nullptr);
         EXPECT_TRUE(first->isVisible());
         EXPECT_EQ(first->windowTitle().toStdString(), windowCase.title);
-        if (windowCase.size.isValid())
+        if (windowCase.size.isValid()) {
             EXPECT_EQ(first->size(), windowCase.size);
+        }
 
         EXPECT_TRUE(first->close());
         EXPECT_FALSE(first->isVisible());
