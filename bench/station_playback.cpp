@@ -517,8 +517,10 @@ void printSoaks(const std::map<std::string, std::optional<SoakFigures>>& soaks)
               << " (goal <= 1.2)\n";
     const auto series = [](const SoakFigures& figures) {
         std::string text;
-        for (double rss : figures.rssSeries)
-            text += " " + fixed(rss, 1);
+        for (double rss : figures.rssSeries) {
+            text += ' ';
+            text += fixed(rss, 1);
+        }
         return text;
     };
     std::cout << "  RSS every " << kRssEvery.count() << " s, MiB: Tovalune" << series(*ours) << "; bare playbin"
