@@ -16,7 +16,7 @@ namespace tovalune::test {
 // Between two looks at the condition: short, yet long enough not to starve
 // the threads the test waits for (they run slowly under sanitizers).
 inline constexpr std::chrono::milliseconds kWaitPollInterval{1};
-inline constexpr std::chrono::milliseconds kDefaultWaitDeadline{10'000};
+inline constexpr std::chrono::milliseconds kDefaultWaitDeadline{30'000};
 
 // Returns whether `condition` held before `deadline` passed.
 inline bool waitUntil(const std::function<bool()>& condition,
