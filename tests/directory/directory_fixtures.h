@@ -13,12 +13,7 @@
 namespace tovalune::directory_test {
 
 inline std::filesystem::path directoryFixturePath(std::string_view name) {
-#ifdef TOVALUNE_DIRECTORY_FIXTURES
-  const std::filesystem::path folder = TOVALUNE_DIRECTORY_FIXTURES;
-#else
-  // Suites of other folders find the fixtures next to this header.
-  const std::filesystem::path folder = std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures/directory";
-#endif
+  const std::filesystem::path folder = std::filesystem::path(TOVALUNE_TEST_FIXTURES) / "directory";
   return folder / name;
 }
 

@@ -11,8 +11,7 @@ namespace tovalune::test {
 namespace {
 
 std::filesystem::path fixtureFolder() {
-    // This file sits in tests/support; the fixtures in tests/fixtures.
-    return std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / "audd";
+    return std::filesystem::path(TOVALUNE_TEST_FIXTURES) / "audd";
 }
 
 std::string_view trimmed(std::string_view text) {

@@ -107,7 +107,8 @@ protected:
 
     AudDServiceOptions options(bool trustTheFake = true) const {
         AudDServiceOptions made;
-        made.batchQuietGap = 50ms;
+        // Long enough that a busy machine pausing between two buffers of one feed doesn't split the batch.
+        made.batchQuietGap = 1s;
         made.clock = &clock;
         if (trustTheFake) {
             made.http.extraTrustedCertificates = {audd.caCertificate()};
