@@ -3,7 +3,8 @@
 # source_revision.h (empty without git). Include from the folder of the target that reads
 # them and call tovalune_add_build_info(<target>).
 
-set(TOVALUNE_BUILD_NUMBER "" CACHE STRING "Build number shown in About and support e-mails; empty: unknown")
+set(TOVALUNE_BUILD_NUMBER "" CACHE STRING
+    "Build number shown in About and support e-mails; empty: the checkout's commit count, else unknown")
 set(TOVALUNE_DISTRIBUTION "" CACHE STRING "\"direct\" for builds downloaded from the website; empty: development build")
 set(TOVALUNE_COPYRIGHT "" CACHE STRING "Copyright line of the About window; empty: none")
 set(TOVALUNE_SUPPORT_EMAIL "support@tovalune.org" CACHE STRING "Recipient of feedback and problem reports")
@@ -22,6 +23,13 @@ if(NOT TOVALUNE_APP_STORE_ID MATCHES "^[0-9]+$")
 endif()
 
 set(_tovalune_build_info_dir ${CMAKE_CURRENT_LIST_DIR})
+
+# Counted when CMake configures the build, so a later commit shows after the next configure.
+set(TOVALUNE_SHOWN_BUILD_NUMBER "${TOVALUNE_BUILD_NUMBER}")
+if(TOVALUNE_SHOWN_BUILD_NUMBER STREQUAL "")
+  include(${CMAKE_CURRENT_LIST_DIR}/CommitCount.cmake)
+  tovalune_commit_count(${PROJECT_SOURCE_DIR} TOVALUNE_SHOWN_BUILD_NUMBER)
+endif()
 
 function(tovalune_add_build_info target)
   set(generated ${PROJECT_BINARY_DIR}/generated/${target})

@@ -310,8 +310,10 @@ void PlaybackHistoryView::updateDetail() {
   playButton_->setEnabled(!isWorking_);
 
   if (summary_ && summary_->stationNames.empty()) {
-    emptyState_->show("clock.arrow.circlepath", QStringLiteral("No Playback History"),
-                      QStringLiteral("Successfully identified tracks will appear here."));
+    QString description = QStringLiteral("Successfully identified tracks will appear here.");
+    if (services_.songIdentificationNote)
+      description += QLatin1Char(' ') + QString::fromStdString(*services_.songIdentificationNote);
+    emptyState_->show("clock.arrow.circlepath", QStringLiteral("No Playback History"), description);
     detail_->setCurrentWidget(emptyState_);
   } else if (favoritesShown && !hasFavorites) {
     emptyState_->show("heart", QStringLiteral("No Favorite Songs"),

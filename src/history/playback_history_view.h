@@ -49,6 +49,8 @@ class PlaybackHistoryView final : public QWidget {
     // " on all your devices" while deletions reach other devices, else empty.
     std::function<std::string()> devicesSuffix;
     std::function<StoreDate()> now;
+    // Added to the empty history's text; none: songs are identified.
+    std::optional<std::string> songIdentificationNote = std::nullopt;
   };
 
   struct HistorySummary {

@@ -1,9 +1,11 @@
 #include "shell/app_windows.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -34,7 +36,12 @@ std::unique_ptr<QWidget> makeWindow(const AppWindows::Frame& frame, std::unique_
 
 } // namespace
 
-AppWindows::AppWindows(QObject* parent) : QObject(parent) {}
+AppWindows::AppWindows(QObject* parent) : QObject(parent)
+{
+    // The quit request reaches the application before the windows it closes.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(this);
+}
 
 AppWindows::~AppWindows() = default;
 
@@ -89,7 +96,14 @@ std::unique_ptr<QWidget> AppWindows::placeholder(const std::string& text)
 
 bool AppWindows::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Close && closeHandler_) {
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
+        isQuitting_ = true;
+        // A quit that a window refused leaves the program running: closes count again.
+        QTimer::singleShot(0, this, [this] { isQuitting_ = false; });
+        return false;
+    }
+    // Windows closed on the way out were not closed by the user.
+    if (event->type() == QEvent::Close && closeHandler_ && !isQuitting_) {
         // The handler may release the window: it is deleted later, not while closing.
         const QVariant kind = watched->property(kKindProperty);
         if (kind.isValid())

@@ -2,7 +2,8 @@
 
 // The status bar's top-level windows: each made once from its content when first shown, then
 // kept; closing hides it (Ctrl+W closes it too); showing it again brings the same window
-// forward. A window can be released so that its next show builds it anew. Main thread only.
+// forward. A window can be released so that its next show builds it anew. Main thread only;
+// made after the application object.
 
 #include <QObject>
 #include <QSize>
@@ -45,7 +46,8 @@ public:
     void close(Kind kind);
     // Forgets the window, deleting it later; the next show builds a new one.
     void release(Kind kind);
-    // Called whenever one of the windows closes (its close button, Ctrl+W or close()).
+    // Called whenever one of the windows closes (its close button, Ctrl+W or close()), but not
+    // when the program quits and closes them all.
     void setCloseHandler(CloseHandler handler) { closeHandler_ = std::move(handler); }
 
     // The placeholder content of a window whose content is not part of the program yet.
@@ -56,6 +58,7 @@ private:
 
     std::map<Kind, std::unique_ptr<QWidget>> windows_;
     CloseHandler closeHandler_;
+    bool isQuitting_ = false;
 };
 
 } // namespace tovalune

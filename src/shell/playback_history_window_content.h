@@ -2,7 +2,10 @@
 
 // The Playback History window's content, made from the status bar's window context.
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "shell/window_contents.h"
 
@@ -23,6 +26,9 @@ struct PlaybackHistoryContentSources {
     // Opens the music application when the playlist cannot be played from here; must
     // outlive the windows.
     platform::UrlOpener& opener;
+    // Asked when the window is made: added to the empty history's text; none (or no function):
+    // songs are identified.
+    std::function<std::optional<std::string>()> songIdentificationNote{};
 };
 
 WindowContents::Factory<PlaybackHistoryWindowContext> playbackHistoryContent(PlaybackHistoryContentSources sources);

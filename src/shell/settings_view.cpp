@@ -367,12 +367,14 @@ void SettingsView::refreshForm()
         syncStatus_->hide();
     }
 
-    if (trackNotifications_->isChecked() && notificationsDenied_)
+    if (trackNotifications_->isChecked() && notificationsDenied_) {
         trackNotificationsNote_->showNote(SettingsNote::Symbol::warning, QString::fromLatin1(kNoNotificationService));
-    else
-        trackNotificationsNote_->showNote(SettingsNote::Symbol::none,
-                                          QStringLiteral("Notifications are available only for stations with real "
-                                                         "song titles."));
+    } else {
+        QString note = QStringLiteral("Notifications are available only for stations with real song titles.");
+        if (services_.songIdentificationNote)
+            note += QLatin1Char(' ') + qs(*services_.songIdentificationNote);
+        trackNotificationsNote_->showNote(SettingsNote::Symbol::none, note);
+    }
 
     const RecordingDestinationStore& store = services_.recordingDestination;
     folderPath_->setFullText(QString::fromStdString(store.displayPath()));

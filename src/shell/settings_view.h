@@ -70,6 +70,8 @@ public:
         platform::NotificationCenter* notificationCenter = nullptr;
         // Whether a notification service is there to show ours.
         std::function<bool()> hasNotificationService;
+        // Added to the note under the song-notification switch; none: songs are identified.
+        std::optional<std::string> songIdentificationNote;
         std::unique_ptr<platform::LoginItem> loginItem;
         std::unique_ptr<platform::FolderChooser> folderChooser;
         // Opens the recordings folder; none: nothing opens.

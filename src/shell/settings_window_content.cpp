@@ -27,6 +27,7 @@ std::unique_ptr<QWidget> makeSettingsContent(const SettingsContentSources& sourc
         .offersRelaunch = !runsUnderTestRunner && !sources.launch.isUITestingLaunch(),
         .notificationCenter = sources.notificationCenter,
         .hasNotificationService = sources.hasNotificationService,
+        .songIdentificationNote = sources.songIdentificationNote,
         .loginItem = std::make_unique<platform::XdgAutostartLoginItem>(
             platform::XdgAutostartLoginItem::forThisProgram()),
         .folderChooser = std::make_unique<platform::FileDialogFolderChooser>(),

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace tovalune {
 
@@ -33,6 +35,8 @@ struct SettingsContentSources {
     // Whether a notification service is running now.
     std::function<bool()> hasNotificationService;
     platform::UrlOpener* urlOpener = nullptr;
+    // Added to the song notifications' note; none: songs are identified.
+    std::optional<std::string> songIdentificationNote;
 };
 
 std::unique_ptr<QWidget> makeSettingsContent(const SettingsContentSources& sources);

@@ -56,6 +56,7 @@
 #include "shell/radio_station_player.h"
 #include "shell/settings_window_content.h"
 #include "shell/shared_status_item.h"
+#include "shell/song_identification_note.h"
 #include "shell/playback_history_window_content.h"
 #include "shell/station_chooser_window_content.h"
 #include "shell/stations_window_content.h"
@@ -266,6 +267,7 @@ SorrelkinApp::makeStatusBarController(std::shared_ptr<OnboardingState> onboardin
             .hasNotificationService =
                 [this] { return notificationActions_ && !notificationActions_->serviceOwner().isEmpty(); },
             .urlOpener = &urlOpener_,
+            .songIdentificationNote = songIdentificationNote(recognitionSessions_.get()),
         });
     };
     const auto& arguments = launch_->arguments();
@@ -302,12 +304,14 @@ SorrelkinApp::makeStatusBarController(std::shared_ptr<OnboardingState> onboardin
         });
     };
     services.windowContents.welcome = [this](const WelcomeWindowContext& context) {
-        return makeWelcomeContent(context, [this] { return reduceMotion_ && reduceMotion_->reduceMotion(); });
+        return makeWelcomeContent(context, [this] { return reduceMotion_ && reduceMotion_->reduceMotion(); },
+                                  songIdentificationNote(recognitionSessions_.get()));
     };
     services.windowContents.playbackHistory = playbackHistoryContent({
         .defaults = standardDefaults_,
         .syncEnabledForThisLaunch = launch_->isSyncEnabledForThisLaunch(),
         .opener = urlOpener_,
+        .songIdentificationNote = [this] { return songIdentificationNote(recognitionSessions_.get()); },
     });
     auto controller = std::make_unique<StatusBarController>(modelContainer_, *player_, std::move(onboardingState),
                                                             std::move(services));

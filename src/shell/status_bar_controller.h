@@ -255,6 +255,10 @@ private:
     void adoptWindowServices(Services& services);
     void windowClosed(AppWindows::Kind kind);
     void routeFirstRun();
+    enum class FirstRunWindow { welcome, stationChooser };
+    // Shows the window once the first cloud import has settled, or after its wait; skips it
+    // when stations arrived meanwhile, and does nothing when the user finished it meanwhile.
+    void showWhenImportSettles(FirstRunWindow window);
     void openStationsFromChooser(std::optional<stations::StationsNavigation::Destination> destination);
     bool isFirstImportSettled() const;
     void waitForFirstImport(std::chrono::milliseconds timeout, std::function<void()> then);

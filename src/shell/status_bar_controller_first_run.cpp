@@ -12,9 +12,22 @@ namespace tovalune {
 
 namespace {
 
-// How long the first run waits for stations that may arrive from the cloud.
-constexpr std::chrono::seconds kWelcomeImportWait{10};
-constexpr std::chrono::seconds kChooserImportWait{60};
+// One window of the first run, shown once the first cloud import has settled or its wait
+// for stations that may arrive from the cloud has passed.
+struct FirstRunStep {
+    std::chrono::seconds importWait;
+    bool (OnboardingState::*isDone)() const;
+    void (OnboardingState::*markDone)();
+    void (StatusBarController::*show)();
+    std::string_view skippedNotice;
+};
+
+const FirstRunStep kWelcomeStep{std::chrono::seconds(10), &OnboardingState::isOnboardingCompleted,
+                                &OnboardingState::setOnboardingCompleted, &StatusBarController::showWelcome,
+                                "stations arrived from the cloud; skipping the welcome"};
+const FirstRunStep kChooserStep{std::chrono::seconds(60), &OnboardingState::isStationChooserCompleted,
+                                &OnboardingState::setStationChooserCompleted, &StatusBarController::showStationChooser,
+                                "stations arrived from the cloud; skipping the station chooser"};
 
 const AppWindows::Frame kWelcomeFrame{"Welcome to Tovalune", std::nullopt, false};
 const AppWindows::Frame kChooserFrame{"Choose Stations", std::nullopt, false};
@@ -57,20 +70,28 @@ void StatusBarController::routeFirstRun()
         onboardingState_->setStationChooserCompleted();
         return;
     }
+    showWhenImportSettles(FirstRunWindow::welcome);
+}
+
+void StatusBarController::showWhenImportSettles(FirstRunWindow window)
+{
+    const FirstRunStep& step = window == FirstRunWindow::welcome ? kWelcomeStep : kChooserStep;
     if (isFirstImportSettled()) {
-        showWelcome();
+        (this->*step.show)();
         return;
     }
-    waitForFirstImport(kWelcomeImportWait, [this] {
-        if (onboardingState_->isOnboardingCompleted())
+    waitForFirstImport(step.importWait, [this, &step] {
+        // The user may have finished the step during the wait.
+        if ((onboardingState_.get()->*step.isDone)())
             return;
-        if (!stations().empty()) {
-            logNotice("stations arrived from the cloud; skipping the welcome");
-            onboardingState_->setOnboardingCompleted();
-            onboardingState_->setStationChooserCompleted();
+        if (stations().empty()) {
+            (this->*step.show)();
             return;
         }
-        showWelcome();
+        logNotice(std::string(step.skippedNotice));
+        (onboardingState_.get()->*step.markDone)();
+        // Stations are there: no chooser either.
+        onboardingState_->setStationChooserCompleted();
     });
 }
 
@@ -98,20 +119,7 @@ void StatusBarController::showStationChooserIfNeeded()
 {
     if (onboardingState_->isStationChooserCompleted() || !stations().empty())
         return;
-    if (isFirstImportSettled()) {
-        showStationChooser();
-        return;
-    }
-    waitForFirstImport(kChooserImportWait, [this] {
-        if (onboardingState_->isStationChooserCompleted())
-            return;
-        if (!stations().empty()) {
-            logNotice("stations arrived from the cloud; skipping the station chooser");
-            onboardingState_->setStationChooserCompleted();
-            return;
-        }
-        showStationChooser();
-    });
+    showWhenImportSettles(FirstRunWindow::stationChooser);
 }
 
 void StatusBarController::showStationChooser()

@@ -74,8 +74,7 @@ void StatusBarController::showStations()
             .preview = heldWeakly(
                 this, [](StatusBarController& self, const RadioBrowserStation& record) { self.startPreview(record); }),
             .stopPreview = heldWeakly(this, [](StatusBarController& self) { self.endPreview(); }),
-            // The directory refresher hooks in here.
-            .refreshDirectory = [] {},
+            .refreshDirectory = heldWeakly(this, [](StatusBarController& self) { self.refreshDirectory(); }),
             .showSuggestedStations = heldWeakly(this, [](StatusBarController& self) { self.showStationChooser(); }),
         };
         return makeContent(windowContents_.stations, context, "The station list is not available yet.");

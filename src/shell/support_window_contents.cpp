@@ -1,6 +1,8 @@
 #include "shell/support_window_contents.h"
 
 #include <QImage>
+
+#include <algorithm>
 #include <QWidget>
 
 #include "library/resource_locator.h"
@@ -10,6 +12,27 @@
 #include "shell/window_contents.h"
 
 namespace tovalune {
+
+namespace {
+
+// The second page tells what happens to the songs heard.
+constexpr std::size_t kSongsPage = 1;
+
+void appendToSongsPage(OnboardingDocument& document, const std::string& text)
+{
+    if (document.pages.size() <= kSongsPage)
+        return;
+    // Block ids are positions in the whole document: the new one comes after all of them.
+    int nextID = 0;
+    for (const OnboardingPage& page : document.pages) {
+        for (const ReleaseNotes::Block& block : page.body.blocks)
+            nextID = std::max(nextID, block.id + 1);
+    }
+    document.pages[kSongsPage].body.blocks.push_back(ReleaseNotes::Block{
+        .id = nextID, .kind = ReleaseNotes::Paragraph{}, .text = StyledText{.runs = {StyledRun{.text = text}}}});
+}
+
+} // namespace
 
 std::unique_ptr<QWidget> makeAboutContent(const AboutWindowServices& services)
 {
@@ -24,10 +47,13 @@ std::unique_ptr<QWidget> makeAboutContent(const AboutWindowServices& services)
         });
 }
 
-std::unique_ptr<QWidget> makeWelcomeContent(const WelcomeWindowContext& context, std::function<bool()> reduceMotion)
+std::unique_ptr<QWidget> makeWelcomeContent(const WelcomeWindowContext& context, std::function<bool()> reduceMotion,
+                                            const std::optional<std::string>& songIdentificationNote)
 {
     OnboardingDocument document =
         OnboardingDocument::load(ResourceLocator::bundled()).value_or(OnboardingDocument{});
+    if (songIdentificationNote)
+        appendToSongsPage(document, *songIdentificationNote);
     return std::make_unique<OnboardingView>(
         std::move(document),
         OnboardingView::Services{

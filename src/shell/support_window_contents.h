@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 class QWidget;
 
@@ -28,7 +30,9 @@ struct AboutWindowServices {
 
 std::unique_ptr<QWidget> makeAboutContent(const AboutWindowServices& services);
 
-// `reduceMotion` is asked at every page change.
-std::unique_ptr<QWidget> makeWelcomeContent(const WelcomeWindowContext& context, std::function<bool()> reduceMotion);
+// `reduceMotion` is asked at every page change. `songIdentificationNote`, when given, ends the
+// page about songs (the second).
+std::unique_ptr<QWidget> makeWelcomeContent(const WelcomeWindowContext& context, std::function<bool()> reduceMotion,
+                                            const std::optional<std::string>& songIdentificationNote = std::nullopt);
 
 } // namespace tovalune

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -137,6 +141,50 @@ TEST(BuildInfo, ThisBuildKnowsItsVersionAndRevision)
     const AppBuildInfo info = AppBuildInfo::current();
     EXPECT_NE(info.version, "Unknown");
     EXPECT_EQ(info.channel, DistributionChannel::development);
+}
+
+// Built from a git checkout without a build number of its own: the commit count stands in.
+TEST(BuildInfo, ACheckoutBuildHasABuildNumber)
+{
+    if (!BuildSettings::compiled().value(BuildSettings::kSourceRevision))
+        GTEST_SKIP() << "not built from a git checkout";
+    EXPECT_NE(AppBuildInfo::current().build, "Unknown");
+}
+
+std::string run(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        std::array<char, 256> buffer{};
+        while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe) != nullptr)
+            output += buffer.data();
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+std::string commitCount(const std::filesystem::path& folder)
+{
+    return run("'" TOVALUNE_CMAKE_COMMAND "' -DSOURCE_DIR='" + folder.string() +
+               "' -P '" TOVALUNE_COMMIT_COUNT_SCRIPT "' 2>&1");
+}
+
+TEST(BuildInfo, TheCommitCountComesOnlyFromTheCheckoutsTopFolder)
+{
+    if (std::system("git --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "git is not installed";
+    const TempDir root;
+    const std::string git = "git -C '" + root.path().string() + "/checkout' -c user.name=Test -c user.email=test@example.org";
+    std::filesystem::create_directories(root.file("checkout/unpacked"));
+    std::filesystem::create_directories(root.file("plain"));
+    ASSERT_EQ(std::system((git + " init -q").c_str()), 0);
+    EXPECT_EQ(commitCount(root.file("checkout")), "\n") << "no commit yet";
+    for (int commit = 0; commit < 3; ++commit)
+        ASSERT_EQ(std::system((git + " commit -q --allow-empty -m change").c_str()), 0);
+
+    EXPECT_EQ(commitCount(root.file("checkout")), "3\n");
+    EXPECT_EQ(commitCount(root.file("checkout/unpacked")), "\n") << "sources unpacked inside another checkout";
+    EXPECT_EQ(commitCount(root.file("plain")), "\n") << "a tarball";
 }
 
 } // namespace

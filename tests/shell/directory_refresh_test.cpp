@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
 #include "directory/directory_fixtures.h"
 #include "directory/fake_directory.h"
 #include "directory/record_builder.h"
 #include "directory/scripted_lookup.h"
 #include "directory/station_directory_refresher.h"
 #include "shell/directory_refresh_switch.h"
+#include "shell/stations_window_content.h"
+#include "stations/radio_stations_view.h"
+#include "stations/station_editor_sheet.h"
 #include "status_bar_fixture.h"
 
 namespace tovalune::test {
@@ -101,6 +109,48 @@ TEST_F(DirectoryRefreshTest, RefreshDirectoryReadsTheSwitchAtEachCall)
     controller->refreshDirectory();
     mainThread.runPending();
     EXPECT_EQ(lookup.calls.size(), before + 1);
+}
+
+// The Radio Stations window as the tray menu opens it: a station added or edited by hand is
+// looked up in the directory at once.
+TEST_F(DirectoryRefreshTest, AddingOrEditingAStationInTheWindowAsksForAPass)
+{
+    defaults().set(kSwitch, true);
+    mainThread.runPending();
+    windowContents.stations = stationsContent(urlOpener);
+    startController();
+    ASSERT_TRUE(lookup.calls.empty()) << "no station to look up yet";
+
+    QAction* open = findAction(openMenu(), QStringLiteral("Radio Stations…"));
+    ASSERT_NE(open, nullptr);
+    closeMenu();
+    open->trigger();
+    QWidget* window = controller->windows().window(AppWindows::Kind::stations);
+    ASSERT_NE(window, nullptr);
+    auto* view = window->findChild<stations::RadioStationsView*>();
+    ASSERT_NE(view, nullptr);
+
+    auto saveInSheet = [&](const QString& name, const QString& url) {
+        stations::StationEditorSheet* sheet = view->editorSheet();
+        ASSERT_NE(sheet, nullptr);
+        sheet->nameField().setText(name);
+        sheet->streamURLField().setText(url);
+        sheet->saveButton().click();
+        mainThread.runPending();
+    };
+    QAction* addManually = findAction(*view->addButton().menu(), QStringLiteral("Add Stream Manually…"));
+    ASSERT_NE(addManually, nullptr);
+    addManually->trigger();
+    saveInSheet(QStringLiteral("Jazz"), QStringLiteral("https://jazz.example/live"));
+    EXPECT_EQ(lookup.requested(), std::vector<std::string>{"url:https://jazz.example/live|Jazz"});
+    lookup.answer(std::optional<RadioBrowserStation>());
+    mainThread.runPending();
+
+    ASSERT_EQ(view->stations().size(), 1U);
+    view->showEditSheet(view->stations().front());
+    saveInSheet(QStringLiteral("Jazz FM"), QStringLiteral("https://jazz.example/fm"));
+    EXPECT_EQ(lookup.requested(), (std::vector<std::string>{"url:https://jazz.example/live|Jazz",
+                                                            "url:https://jazz.example/fm|Jazz FM"}));
 }
 
 TEST_F(DirectoryRefreshTest, QuittingDuringAPassEndsItWithoutALateWrite)

@@ -3,9 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 
 #include "library/cloud_sync_status.h"
+#include "library/resource_locator.h"
+#include "shell/station_chooser_window_content.h"
+#include "shell/support_window_contents.h"
+#include "stations/station_chooser_view.h"
 #include "stations/stations_navigation.h"
 #include "status_bar_fixture.h"
 #include "support/fake_cloud_sync.h"
@@ -198,6 +205,85 @@ TEST_F(FirstRun, TheChoosersClosuresActAndClosingMarksItDone)
         EXPECT_EQ(request ? std::optional(request->destination) : std::nullopt, chooserCase.destination);
     }
     EXPECT_EQ(choosersMade, 4) << "an open chooser is reused; a closed one is built anew";
+}
+
+// The welcome and the chooser as the program makes them.
+class FirstRunWindows : public FirstRun {
+protected:
+    FirstRunWindows()
+    {
+        windowContents.welcome = [](const WelcomeWindowContext& context) {
+            return makeWelcomeContent(context, [] { return true; });
+        };
+        windowContents.stationChooser = makeStationChooserContent;
+        loadSuggestions = [] { return SuggestedStations::load(ResourceLocator::inFolder(TOVALUNE_RESOURCES_DIR)); };
+    }
+
+    QPushButton* button(AppWindows::Kind kind, const char* name)
+    {
+        QWidget* window = controller->windows().window(kind);
+        return window != nullptr ? window->findChild<QPushButton*>(QString::fromLatin1(name)) : nullptr;
+    }
+
+    // What the menu's Quit, logout and Ctrl+C all come to: the application quits, and Qt closes
+    // every open window on the way out. Returns the main loop's exit status.
+    static int quitTheProgram()
+    {
+        QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        deadline.start(std::chrono::seconds(30));
+        return QCoreApplication::exec();
+    }
+
+    // The next start, with what this run stored.
+    void startAgain()
+    {
+        controller.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        start();
+    }
+};
+
+TEST_F(FirstRunWindows, QuittingWhileTheWelcomeIsOpenShowsItAgainNextTime)
+{
+    withSettledCloud();
+    start();
+    ASSERT_TRUE(isShown(AppWindows::Kind::welcome));
+    ASSERT_NE(button(AppWindows::Kind::welcome, "onboardingSkip"), nullptr) << "the real welcome";
+
+    ASSERT_EQ(quitTheProgram(), 0);
+    mainThread.runPending();
+    EXPECT_FALSE(isShown(AppWindows::Kind::welcome)) << "quitting closes it";
+    EXPECT_FALSE(onboarding->isOnboardingCompleted());
+    EXPECT_FALSE(isShown(AppWindows::Kind::stationChooser));
+
+    startAgain();
+    ASSERT_TRUE(isShown(AppWindows::Kind::welcome));
+    // The user's own close still counts and leads to the chooser.
+    controller->windows().window(AppWindows::Kind::welcome)->close();
+    mainThread.runPending();
+    EXPECT_TRUE(onboarding->isOnboardingCompleted());
+    EXPECT_TRUE(isShown(AppWindows::Kind::stationChooser));
+}
+
+TEST_F(FirstRunWindows, QuittingWhileTheChooserIsOpenLeavesItUndone)
+{
+    withSettledCloud();
+    start();
+    QPushButton* skip = button(AppWindows::Kind::welcome, "onboardingSkip");
+    ASSERT_NE(skip, nullptr);
+    skip->click();
+    ASSERT_TRUE(isShown(AppWindows::Kind::stationChooser));
+    ASSERT_NE(controller->windows().window(AppWindows::Kind::stationChooser)->findChild<stations::StationChooserView*>(),
+              nullptr);
+
+    ASSERT_EQ(quitTheProgram(), 0);
+    mainThread.runPending();
+    EXPECT_FALSE(isShown(AppWindows::Kind::stationChooser));
+    EXPECT_FALSE(onboarding->isStationChooserCompleted());
+    EXPECT_NE(controller->windows().window(AppWindows::Kind::stationChooser), nullptr) << "not released either";
 }
 
 } // namespace

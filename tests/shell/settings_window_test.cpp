@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 
 #include <filesystem>
@@ -23,6 +24,8 @@
 namespace tovalune::test {
 namespace {
 
+constexpr std::string_view kSongTitlesNote = "Notifications are available only for stations with real song titles.";
+
 class SettingsWindowRoute : public StatusBarFixture {
 protected:
     SettingsWindowRoute()
@@ -37,6 +40,7 @@ protected:
                 .notificationCenter = nullptr,
                 .hasNotificationService = [this] { return hasNotificationService; },
                 .urlOpener = &urlOpener,
+                .songIdentificationNote = songNote,
             });
         };
     }
@@ -60,8 +64,16 @@ protected:
         EXPECT_TRUE(window.grab().save(QString::fromStdString((folder / name).string())));
     }
 
+    // The song notifications' note under the switch.
+    std::string songNoteText(QWidget& window) const
+    {
+        auto* label = window.findChild<QLabel*>(QStringLiteral("trackNotificationsNote"));
+        return label != nullptr ? label->text().toStdString() : std::string("<none>");
+    }
+
     std::shared_ptr<platform::UserDefaults> settingsDefaults = platform::UserDefaults::inMemory(mainThread);
     bool hasNotificationService = true;
+    std::optional<std::string> songNote;
     BroadcastRecorder recorder{mainThread};
     std::shared_ptr<CloudSyncStatus> cloud =
         CloudSyncStatus::make(mainThread, std::make_shared<platform::UnavailableCloudSyncBackend>(), false);
@@ -81,6 +93,7 @@ TEST_F(SettingsWindowRoute, TheMenuCommandOpensTheFormThatFollowsTheRecorder)
     EXPECT_EQ(window->size(), QSize(560, 590));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Tovalune Settings"));
     saveScreenshot(*window, "settings.png");
+    EXPECT_EQ(songNoteText(*window), kSongTitlesNote);
 
     auto* choose = view->findChild<QPushButton*>(QStringLiteral("chooseRecordingFolder"));
     ASSERT_NE(choose, nullptr);
@@ -98,6 +111,18 @@ TEST_F(SettingsWindowRoute, DarkScreenshotWithTheNoServiceWarning)
     QWidget* window = openSettingsFromTheMenu();
     ASSERT_NE(window, nullptr);
     saveScreenshot(*window, "settings-dark.png");
+}
+
+// No recognition service: no song is identified, so the note says where the token goes.
+TEST_F(SettingsWindowRoute, WithoutATokenTheSongNoteSaysWhereItGoes)
+{
+    songNote = "Songs are identified only with an AudD token: set it in the AUDD_API_TOKEN environment variable or "
+               "in ~/.config/Tovalune/audd-token, readable only by you.";
+    makeController();
+    QWidget* window = openSettingsFromTheMenu();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(songNoteText(*window), std::string(kSongTitlesNote) + " " + *songNote);
+    saveScreenshot(*window, "settings-without-token.png");
 }
 
 } // namespace

@@ -1,0 +1,19 @@
+#pragma once
+
+// Without a recognition service no song is identified, so nothing reaches the playback
+// history, the favourites or the song notifications. The windows that speak of those add one
+// sentence that says so and where the AudD token goes.
+
+#include <optional>
+#include <string>
+
+namespace tovalune {
+
+namespace platform {
+class RecognitionSessionFactory;
+}
+
+// None when songs can be identified in this run (`sessions` is available).
+std::optional<std::string> songIdentificationNote(const platform::RecognitionSessionFactory* sessions);
+
+} // namespace tovalune
