@@ -63,9 +63,9 @@ function(tovalune_test_suite folder)
   set(target test_${folder})
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} tovalune_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  # Screenshots and other artefacts for people to look at go to the source tree's
-  # tests/test-artifacts/<folder>/ (see tests/support/test_artifacts.h).
+  # Screenshots and other artefacts for people to look at go to the build tree's
+  # test-artifacts/<folder>/ (see tests/support/test_artifacts.h), never into the checkout.
   gtest_discover_tests(${target} TEST_PREFIX "${folder}." DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300
-                       ENVIRONMENT "TOVALUNE_TEST_ARTIFACTS_DIR=${PROJECT_SOURCE_DIR}/tests/test-artifacts")
+                       ENVIRONMENT "TOVALUNE_TEST_ARTIFACTS_DIR=${PROJECT_BINARY_DIR}/test-artifacts")
 endfunction()
