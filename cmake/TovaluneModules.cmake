@@ -51,10 +51,12 @@ function(tovalune_check_module_cycles)
   endforeach()
 endfunction()
 
-# tovalune_test_suite(<folder> LIBS <targets>...)
+# tovalune_test_suite(<folder> LIBS <targets>... [DISPLAY_TESTS <gtest filter>])
 # One executable per top-level folder; tests are named "<folder>.<Suite>.<Case>".
+# DISPLAY_TESTS: the tests that start an X server of their own (and a tray host) and
+# click on it; ctest runs them one at a time, so they do not compete for a busy machine.
 function(tovalune_test_suite folder)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DISPLAY_TESTS" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h)
   if(NOT sources)
@@ -63,9 +65,15 @@ function(tovalune_test_suite folder)
   set(target test_${folder})
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} tovalune_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  # Screenshots and other artefacts for people to look at go to the source tree's
-  # tests/test-artifacts/<folder>/ (see tests/support/test_artifacts.h).
-  gtest_discover_tests(${target} TEST_PREFIX "${folder}." DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300
-                       ENVIRONMENT "TOVALUNE_TEST_ARTIFACTS_DIR=${PROJECT_SOURCE_DIR}/tests/test-artifacts")
+  # Screenshots and other artefacts for people to look at go to the build tree's
+  # test-artifacts/<folder>/ (see tests/support/test_artifacts.h), never into the checkout.
+  set(discovery TEST_PREFIX "${folder}." DISCOVERY_TIMEOUT 60)
+  set(properties TIMEOUT 300 ENVIRONMENT "TOVALUNE_TEST_ARTIFACTS_DIR=${PROJECT_BINARY_DIR}/test-artifacts")
+  if(ARG_DISPLAY_TESTS)
+    gtest_discover_tests(${target} ${discovery} TEST_FILTER "-${ARG_DISPLAY_TESTS}" PROPERTIES ${properties})
+    gtest_discover_tests(${target} ${discovery} TEST_FILTER "${ARG_DISPLAY_TESTS}"
+                         PROPERTIES ${properties} RESOURCE_LOCK tovalune_x_display)
+  else()
+    gtest_discover_tests(${target} ${discovery} PROPERTIES ${properties})
+  endif()
 endfunction()

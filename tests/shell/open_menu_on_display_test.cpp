@@ -56,8 +56,7 @@ void OpenMenuRun::TestBody()
     QMenu& menu = program.controller->menu();
     int closings = 0;
     QObject::connect(&menu, &QMenu::aboutToHide, [&closings] { ++closings; });
-    ASSERT_TRUE(program.clickIcon(1));
-    ASSERT_TRUE(waitUntil(pumpQtEvents, [&] { return TrayProgram::isShown(menu); }))
+    ASSERT_TRUE(program.clickIconUntil(1, [&] { return TrayProgram::isShown(menu); }))
         << "a left click did not open the menu";
 
     // The pointer rests on a station that is not playing.

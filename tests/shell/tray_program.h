@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QSystemTrayIcon>
 #include <QWindow>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -61,6 +65,7 @@ struct TrayProgram {
                                           .wallClock = WallClock::system(),
                                           .appearance = [appearance] { return appearance; },
                                           .quitApplication = [this] { ++quitRequests; }});
+        QObject::connect(item->findChild<QSystemTrayIcon*>(), &QSystemTrayIcon::activated, [this] { ++activations; });
     }
 
     // Waits for the tray host, then for the icon to be embedded.
@@ -69,13 +74,51 @@ struct TrayProgram {
         return waitUntil(pumpQtEvents, [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
                          std::chrono::seconds(kDisplayDeadline));
     }
+    // The icon is shown in the tray: its window is exposed and the host has stopped moving
+    // and sizing it (its place has not changed for a moment).
     bool waitForIcon() const
     {
-        return waitUntil(pumpQtEvents, [this] { return !item->geometry().isEmpty(); },
-                         std::chrono::seconds(kDisplayDeadline));
+        QRect seen;
+        auto seenSince = std::chrono::steady_clock::now();
+        return waitUntil(pumpQtEvents, [&] {
+            const QRect now = item->geometry();
+            if (now != seen) {
+                seen = now;
+                seenSince = std::chrono::steady_clock::now();
+            }
+            return !now.isEmpty() && isIconExposed() && std::chrono::steady_clock::now() - seenSince >= kIconSettled;
+        }, std::chrono::seconds(kDisplayDeadline));
     }
-    // A real click on the icon (1 left, 3 right).
-    ::testing::AssertionResult clickIcon(int button) const { return clickAt(item->geometry().center(), button); }
+
+    // A real click on the icon (1 left, 3 right) that leads to `outcome`. On a busy machine a
+    // click can come before the host has placed the icon and land beside it: while the icon
+    // has not taken a click, it is clicked again, up to the deadline.
+    ::testing::AssertionResult clickIconUntil(int button, const std::function<bool()>& outcome)
+    {
+        const auto end = std::chrono::steady_clock::now() + kDisplayDeadline;
+        int clicks = 0;
+        bool taken = false;
+        while (!taken && std::chrono::steady_clock::now() < end) {
+            if (!waitForIcon())
+                return ::testing::AssertionFailure() << "the icon was never embedded";
+            const int activationsBefore = activations;
+            const QPoint target = item->geometry().center();
+            // xdotool waits for the pointer to move: it must not be there already.
+            if (QCursor::pos() == target) {
+                if (auto moved = moveTo(target + QPoint(0, kAwayFromIcon)); !moved)
+                    return moved;
+            }
+            if (auto clicked = clickAt(target, button); !clicked)
+                return clicked;
+            ++clicks;
+            taken = waitUntil(pumpQtEvents, [&] { return activations > activationsBefore || outcome(); },
+                              kClickAnswer);
+        }
+        if (taken && waitUntil(pumpQtEvents, outcome, std::chrono::seconds(kDisplayDeadline)))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << clicks << " click(s) on the icon at " << describe(item->geometry())
+                                             << ", " << activations << " taken by it";
+    }
 
     static bool isShown(const QMenu& menu)
     {
@@ -93,6 +136,31 @@ struct TrayProgram {
     int quitRequests = 0;
     platform::SystemTrayStatusItem* item = nullptr;
     std::unique_ptr<StatusBarController> controller;
+    // Clicks the icon has taken (any button).
+    int activations = 0;
+
+private:
+    // How long a click may take to reach the icon before it counts as lost.
+    static constexpr std::chrono::seconds kClickAnswer{5};
+    static constexpr std::chrono::milliseconds kIconSettled{200};
+    static constexpr int kAwayFromIcon = 100;
+
+    bool isIconExposed() const
+    {
+        // The icon's own window: one of the icon's size (menus are larger). Once embedded it is
+        // the host's child, no longer a top-level window.
+        for (QWindow* window : QGuiApplication::allWindows()) {
+            if (window->isExposed() && window->geometry().size() == item->geometry().size())
+                return true;
+        }
+        return false;
+    }
+
+    static std::string describe(const QRect& rect)
+    {
+        return std::to_string(rect.width()) + "x" + std::to_string(rect.height()) + "+" + std::to_string(rect.x()) +
+               "+" + std::to_string(rect.y());
+    }
 };
 
 } // namespace tovalune::test

@@ -81,9 +81,8 @@ void TrayOnDisplay::TestBody()
     TrayProgram program;
     ASSERT_TRUE(program.waitForIcon()) << "the icon was never embedded";
 
-    ASSERT_TRUE(program.clickIcon(1));
     QMenu& menu = program.controller->menu();
-    ASSERT_TRUE(waitUntil(pumpQtEvents, [&] { return TrayProgram::isShown(menu); }))
+    ASSERT_TRUE(program.clickIconUntil(1, [&] { return TrayProgram::isShown(menu); }))
         << "a left click did not open the menu";
     EXPECT_EQ(visibleMenuLines(menu)[0], "Radio Paradise [on]");
     menu.repaint();
@@ -94,8 +93,7 @@ void TrayOnDisplay::TestBody()
     menu.hide();
     ASSERT_TRUE(waitUntil(pumpQtEvents, [&] { return !program.controller->isMenuOpen(); }));
     program.player.calls.clear();
-    ASSERT_TRUE(program.clickIcon(3));
-    ASSERT_TRUE(waitUntil(pumpQtEvents, [&] { return !program.player.calls.empty(); }))
+    ASSERT_TRUE(program.clickIconUntil(3, [&] { return !program.player.calls.empty(); }))
         << "a right click did not toggle playback";
     EXPECT_EQ(program.player.calls, std::vector<FakeStationPlayer::Call>{FakeStationPlayer::stopCall()});
     EXPECT_FALSE(menu.isVisible()) << "a right click opens no menu";

@@ -171,17 +171,19 @@ TEST_F(GstPlatformPlayerTest, APacedStationKeepsPlayingOnAnOutputWithoutAClock)
     EXPECT_EQ(player->timeControlStatus(), TimeControlStatus::playing);
 }
 
-// Off until it holds on a loaded machine: with every core busy, about one run in three sees
-// the pipeline play on through the silence without reporting an empty buffer.
-TEST_F(GstPlatformPlayerTest, DISABLED_APacedStationThatFallsSilentStallsOnceAndRecovers)
+TEST_F(GstPlatformPlayerTest, APacedStationThatFallsSilentStallsOnceAndRecovers)
 {
-    // A station sending exactly its bit rate, silent for 2 s once it sent 2.5 s.
+    // A station sending exactly its bit rate, silent for 5 s once it sent 4 s. The player
+    // starts with half to all of its 2 s buffer in, depending on how steady the arrival
+    // looked (a busy machine makes it look slower), and plays what it holds on through a
+    // silence: only one longer than all the station sent before it is sure to empty it.
+    // 4 s: even a start on a full buffer comes before the silence.
     audio = asText(test::encodeToneFixture("mp3", 2.0));
     auto progress = std::make_shared<test::PacedStationProgress>();
     server.route("/paced.mp3", test::pacedStation({.audio = audio,
                                                    .bytesPerSecond = 16'000,
-                                                   .pauseAfter = 2500ms,
-                                                   .pauseFor = 2000ms},
+                                                   .pauseAfter = 4000ms,
+                                                   .pauseFor = 5000ms},
                                                   progress));
 
     auto player = std::make_unique<GstPlatformPlayer>(mainThread, server.url("/paced.mp3"),
