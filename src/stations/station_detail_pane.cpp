@@ -240,7 +240,7 @@ QWidget* StationDetailPane::buildContent()
         grid->addWidget(value, row, 1);
     };
 
-    auto* menu = new QCheckBox(tr("Show this station in the menu bar menu"));
+    auto* menu = new QCheckBox(tr("Show this station in the tray menu"));
     menu->setObjectName(QStringLiteral("stationShowInMenu"));
     menu->setChecked(station.isEnabled());
     connect(menu, &QCheckBox::toggled, this, [this, stationPtr](bool checked) {

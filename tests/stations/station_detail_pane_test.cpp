@@ -170,6 +170,7 @@ TEST_F(StationDetailPaneTest, TheMenuCheckboxSavesOnlyOnChanges)
     auto station = addStation("Jazz", "https://a.example/jazz");
     pane_->setStation(station, false, false);
     EXPECT_TRUE(calls_.empty()) << "the starting value does not save";
+    EXPECT_EQ(part<QCheckBox>("stationShowInMenu")->text(), "Show this station in the tray menu");
     part<QCheckBox>("stationShowInMenu")->setFocus();
     part<QCheckBox>("stationShowInMenu")->click();
     EXPECT_FALSE(station->isEnabled());
