@@ -272,7 +272,7 @@ QWidget* StationDetailPane::buildContent()
         link->setObjectName(QStringLiteral("stationWebsite"));
         addRow(tr("Website"), link, false);
     }
-    addRow(tr("Track info"), plainLabel(fromStd(station.trackInfoDescription())), true);
+    addRow(tr("Track info"), plainLabel(fromStd(station.trackInfoValue())), true);
     if (station.isFromDirectory()) {
         auto* block = new QWidget;
         auto* lines = new QVBoxLayout(block);
