@@ -141,7 +141,8 @@ bool PlaybackHistoryRowDelegate::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  return QStyledItemDelegate::eventFilter(watched, event);
+  // The view is no editor: the base class would ask it to commit and close when it loses focus.
+  return QObject::eventFilter(watched, event);
 }
 
 PlaybackHistoryRowDelegate::Geometry PlaybackHistoryRowDelegate::geometry(const QStyleOptionViewItem& option,
