@@ -15,6 +15,8 @@ class FavoritesPlaylistAction {
  public:
   using Done = std::function<void(std::optional<std::string> message)>;
   virtual ~FavoritesPlaylistAction() = default;
+  // False when it could only ever fail here; the window then does not offer it.
+  virtual bool isAvailable() const { return true; }
   // Runs with one entry per favourite song; `done` gets the text to show, always later
   // on the main thread.
   virtual void run(const PlayedTracks& favorites, Done done) = 0;

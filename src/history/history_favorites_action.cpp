@@ -3,7 +3,8 @@
 namespace tovalune {
 
 HistoryFavoritesAction::HistoryFavoritesAction(Layers layers)
-    : playback_(layers.mainThread, layers.script, layers.opener),
+    : authorization_(layers.authorization),
+      playback_(layers.mainThread, layers.script, layers.opener),
       action_(AppleMusicFavoritesAction::Services{
           .mainThread = layers.mainThread,
           .authorization = layers.authorization,

@@ -7,6 +7,7 @@
 
 #include "history/apple_music_favorites_action.h"
 #include "history/music_favorites_playback.h"
+#include "platform/music/music_authorization.h"
 
 namespace tovalune {
 
@@ -25,10 +26,12 @@ class HistoryFavoritesAction final : public FavoritesPlaylistAction {
   // The layers must outlive the action.
   explicit HistoryFavoritesAction(Layers layers);
 
+  bool isAvailable() const override { return authorization_.isAvailable(); }
   void run(const PlayedTracks& favorites, Done done) override { action_.run(favorites, std::move(done)); }
   const AppleMusicFavoritesAction& action() const { return action_; }
 
  private:
+  platform::MusicAuthorization& authorization_;
   // Outlives the action, whose showPlaylist calls it.
   MusicFavoritesPlayback playback_;
   AppleMusicFavoritesAction action_;

@@ -36,13 +36,30 @@ QString placeholderTitle(const std::string& searchText) {
   return QStringLiteral("No Results for \u201C%1\u201D").arg(QString::fromStdString(searchText));
 }
 
+// Bringing a row into view from below, the tree stops a pixel short: the last row's bottom
+// line stays hidden and the bar short of its end. The rest of the row is scrolled in here.
+class HistoryTreeView final : public QTreeView {
+ public:
+  using QTreeView::QTreeView;
+
+  void scrollTo(const QModelIndex& index, ScrollHint hint) override {
+    QTreeView::scrollTo(index, hint);
+    if (hint != EnsureVisible && hint != PositionAtBottom) return;
+    const QRect row = visualRect(index);
+    const int hidden = row.bottom() - (viewport()->height() - 1);
+    if (hidden > 0 && row.height() <= viewport()->height()) {
+      verticalScrollBar()->setValue(verticalScrollBar()->value() + hidden);
+    }
+  }
+};
+
 }  // namespace
 
 PlaybackHistoryList::PlaybackHistoryList(Services services, QWidget* parent)
     : QWidget(parent),
       services_(std::move(services)),
       stack_(new QStackedWidget(this)),
-      view_(new QTreeView(stack_)),
+      view_(new HistoryTreeView(stack_)),
       model_(new QStandardItemModel(this)),
       placeholder_(new HistoryEmptyState(stack_)) {
   qRegisterMetaType<std::shared_ptr<PlayedTrack>>();

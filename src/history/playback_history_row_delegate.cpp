@@ -55,9 +55,15 @@ QColor withOpacity(QColor colour, double opacity) {
   return colour;
 }
 
+bool isSelected(const QStyleOptionViewItem& option) { return option.state.testFlag(QStyle::State_Selected); }
+
 QColor labelColour(const QStyleOptionViewItem& option) {
-  const bool selected = option.state.testFlag(QStyle::State_Selected);
-  return option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+  return option.palette.color(isSelected(option) ? QPalette::HighlightedText : QPalette::Text);
+}
+
+// Dimmed text and symbols would sink into the selection: there they take its text colour.
+QColor secondaryColour(const QStyleOptionViewItem& option) {
+  return isSelected(option) ? labelColour(option) : withOpacity(labelColour(option), kSecondaryOpacity);
 }
 
 QFont titleFont(const QFont& base) {
@@ -141,7 +147,8 @@ bool PlaybackHistoryRowDelegate::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  return QStyledItemDelegate::eventFilter(watched, event);
+  // The view is no editor: the base class would ask it to commit and close when it loses focus.
+  return QObject::eventFilter(watched, event);
 }
 
 PlaybackHistoryRowDelegate::Geometry PlaybackHistoryRowDelegate::geometry(const QStyleOptionViewItem& option,
@@ -222,7 +229,7 @@ void PlaybackHistoryRowDelegate::paint(QPainter* painter, const QStyleOptionView
   const bool isFavorite = index.data(HistoryRowRole::isFavorite).toBool();
   const Geometry g = geometry(option, *entry);
   const QColor label = labelColour(option);
-  const QColor secondary = withOpacity(label, kSecondaryOpacity);
+  const QColor secondary = secondaryColour(option);
   const double scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
 
   tiles_.paint(*painter, g.artwork,

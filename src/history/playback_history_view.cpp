@@ -305,7 +305,7 @@ bool PlaybackHistoryView::showsEmptyState() const { return detail_->currentWidge
 void PlaybackHistoryView::updateDetail() {
   const bool favoritesShown = selection_.kind() == StationSelection::Kind::favorites;
   const bool hasFavorites = !favorites_.results().empty();
-  playAction_->setVisible(favoritesShown && hasFavorites && !isWorking_);
+  playAction_->setVisible(favoritesShown && hasFavorites && !isWorking_ && services_.appleMusic.isAvailable());
   busyAction_->setVisible(favoritesShown && hasFavorites && isWorking_);
   playButton_->setEnabled(!isWorking_);
 

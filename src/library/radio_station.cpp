@@ -217,22 +217,36 @@ std::optional<std::string> RadioStation::locationSummary() const {
   return joinedSummary(parts);
 }
 
-std::string RadioStation::trackInfoDescription() const {
-  const StationMetadataSource source = metadataSource();
+namespace {
+
+// The track-info text after its label, as it reads inside the details line.
+std::string trackInfoText(const RadioStation& station) {
+  const StationMetadataSource source = station.metadataSource();
   switch (source) {
     case StationMetadataSource::unknown:
-      return "Track info: not known yet \u2014 play the station to find out";
+      return "not known yet \u2014 play the station to find out";
     case StationMetadataSource::none:
-      return "Track info: none published";
+      return "none published";
     default:
       break;
   }
   const std::string via = source == StationMetadataSource::timed ? "HLS timed metadata" : "ICY metadata";
-  const auto publishes = publishesTrackTitles();
-  if (!publishes) return "Track info: " + via;
-  if (!*publishes) return "Track info: " + via + ", but only the station name";
-  if (titlesOftenDisputed()) return "Track info: " + via + ", but titles often disagree with Shazam";
-  return "Track info: song titles via " + via;
+  const auto publishes = station.publishesTrackTitles();
+  if (!publishes) return via;
+  if (!*publishes) return via + ", but only the station name";
+  if (station.titlesOftenDisputed()) return via + ", but titles often disagree with Shazam";
+  return "song titles via " + via;
+}
+
+}  // namespace
+
+std::string RadioStation::trackInfoDescription() const { return "Track info: " + trackInfoText(*this); }
+
+std::string RadioStation::trackInfoValue() const {
+  std::string text = trackInfoText(*this);
+  // Every text starts with an ASCII letter.
+  if (!text.empty() && text.front() >= 'a' && text.front() <= 'z') text.front() = static_cast<char>(text.front() - 'a' + 'A');
+  return text;
 }
 
 void RadioStation::recordMetadataDispute() {

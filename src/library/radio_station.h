@@ -137,6 +137,9 @@ class RadioStation final : public PersistentModel {
   std::optional<std::string> locationSummary() const;
   // The "Track info: ..." line of the station's details.
   std::string trackInfoDescription() const;
+  // The same without its "Track info: " label, starting with a capital letter, for
+  // places that show the label beside it.
+  std::string trackInfoValue() const;
 
   // --- Operations (none saves) ---
   // metadataDisputes + 1, at most kMaximumMetadataDisputes; absent counts as 0.

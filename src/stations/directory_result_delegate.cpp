@@ -2,24 +2,19 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QHelpEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
-#include <QToolTip>
 
 #include "library/radio_station.h"
-#include "platform/desktop/plain_text_tool_tip.h"
 #include "stations/directory_station_summary.h"
-#include "stations/list_row_painting.h"
 #include "stations/station_symbols.h"
 
 namespace tovalune::stations {
 
 DirectoryResultDelegate::DirectoryResultDelegate(DirectoryResultModel& model, DirectoryRowActions actions,
                                                  QAbstractItemView& view)
-    : QStyledItemDelegate(&view), model_(model), actions_(std::move(actions)), view_(view)
+    : PaintedRowDelegate(view, DoubleClicks::press), model_(model), actions_(std::move(actions))
 {
 }
 
@@ -89,7 +84,7 @@ std::string DirectoryResultDelegate::toolTip(Part part, const DirectoryRowState&
 
 DirectoryResultDelegate::Part DirectoryResultDelegate::partAt(const QRect& rowRect, const DirectoryRowState& row,
                                                               const QStyleOptionViewItem& option,
-                                                              const QPoint& position) const
+                                                              const QPoint& position)
 {
     const Layout layout = layoutOf(rowRect, row, option);
     if (layout.previewControl.contains(position))
@@ -112,72 +107,69 @@ QSize DirectoryResultDelegate::sizeHint(const QStyleOptionViewItem& option, cons
     return QSize(option.rect.width(), DirectoryStationSummary::rowHeight(option));
 }
 
-void DirectoryResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                    const QModelIndex& index) const
+bool DirectoryResultDelegate::hasRow(const QModelIndex& index) const { return model_.row(index.row()).has_value(); }
+
+void DirectoryResultDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem& option,
+                                       const QModelIndex& index) const
 {
     const auto row = model_.row(index.row());
-    if (!row)
-        return;
-    paintRowBackground(*painter, option);
-
     const Layout layout = layoutOf(option.rect, *row, option);
-    DirectoryStationSummary{row->group.station, row->group.streams.size()}.paint(*painter, layout.summary, option,
-                                                                                 index, view_);
-    const bool pressedHere = pressedIndex_ == index;
+    DirectoryStationSummary{row->group.station, row->group.streams.size()}.paint(painter, layout.summary, option,
+                                                                                 index, view());
+    const auto pressed = static_cast<Part>(pressedPart(index));
     RowButton preview = previewControlButton(*row);
-    preview.pressed = pressedHere && pressedPart_ == Part::previewControl;
-    paintRowButton(*painter, layout.previewControl, preview, option);
+    preview.pressed = pressed == Part::previewControl;
+    paintRowButton(painter, layout.previewControl, preview, option);
     RowButton add = addButton(*row);
-    add.pressed = pressedHere && pressedPart_ == Part::add;
-    paintRowButton(*painter, layout.add, add, option);
+    add.pressed = pressed == Part::add;
+    paintRowButton(painter, layout.add, add, option);
     if (row->group.streams.size() >= 2) {
         const int size = 14;
         const QRect symbol(layout.streams.center().x() - size / 2 + 1, layout.streams.center().y() - size / 2 + 1, size,
                            size);
         QColor colour = option.palette.color(option.state.testFlag(QStyle::State_Selected) ? QPalette::HighlightedText
                                                                                            : QPalette::Text);
-        painter->drawPixmap(symbol.topLeft(),
-                            symbolPixmap("chevron.down", size, colour, painter->device()->devicePixelRatioF()));
+        painter.drawPixmap(symbol.topLeft(),
+                           symbolPixmap("chevron.down", size, colour, painter.device()->devicePixelRatioF()));
     }
 }
 
-bool DirectoryResultDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
-                                          const QModelIndex& index)
+DirectoryResultDelegate::PartNumber DirectoryResultDelegate::partAt(const QStyleOptionViewItem& option,
+                                                                    const QModelIndex& index,
+                                                                    const QPoint& position) const
+{
+    return static_cast<PartNumber>(partAt(option.rect, *model_.row(index.row()), option, position));
+}
+
+bool DirectoryResultDelegate::isButton(PartNumber part) const
+{
+    const auto rowPart = static_cast<Part>(part);
+    return rowPart == Part::previewControl || rowPart == Part::add || rowPart == Part::streams;
+}
+
+void DirectoryResultDelegate::click(PartNumber part, const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     const auto row = model_.row(index.row());
-    if (!row)
-        return false;
-    const auto isButton = [](Part part) {
-        return part == Part::previewControl || part == Part::add || part == Part::streams;
-    };
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton)
-            return false;
-        pressedPart_ = partAt(option.rect, *row, option, mouse->position().toPoint());
-        pressedIndex_ = index;
-        view_.viewport()->update(option.rect);
-        return isButton(pressedPart_);
+    switch (static_cast<Part>(part)) {
+    case Part::previewControl:
+        pressPreviewControl(*row);
+        break;
+    case Part::add:
+        pressAdd(*row);
+        break;
+    case Part::streams:
+        openStreamsMenu(*row, view().viewport()->mapToGlobal(layoutOf(option.rect, *row, option).streams.bottomLeft()));
+        break;
+    case Part::summary:
+    case Part::warning:
+    case Part::none:
+        break;
     }
-    if (event->type() == QEvent::MouseButtonRelease) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        const Part part = partAt(option.rect, *row, option, mouse->position().toPoint());
-        const bool samePart = part == pressedPart_ && pressedIndex_ == index;
-        pressedPart_ = Part::none;
-        pressedIndex_ = QPersistentModelIndex();
-        view_.viewport()->update(option.rect);
-        if (mouse->button() != Qt::LeftButton || !samePart || !isButton(part))
-            return false;
-        const Layout layout = layoutOf(option.rect, *row, option);
-        if (part == Part::previewControl)
-            pressPreviewControl(*row);
-        else if (part == Part::add)
-            pressAdd(*row);
-        else
-            openStreamsMenu(*row, view_.viewport()->mapToGlobal(layout.streams.bottomLeft()));
-        return true;
-    }
-    return false;
+}
+
+std::string DirectoryResultDelegate::toolTipOf(PartNumber part, const QModelIndex& index) const
+{
+    return toolTip(static_cast<Part>(part), *model_.row(index.row()));
 }
 
 void DirectoryResultDelegate::pressPreviewControl(const DirectoryRowState& row)
@@ -201,7 +193,7 @@ void DirectoryResultDelegate::pressAdd(const DirectoryRowState& row)
 
 void DirectoryResultDelegate::openStreamsMenu(const DirectoryRowState& row, const QPoint& globalPosition)
 {
-    auto menu = makeStreamsMenu(row, &view_);
+    auto menu = makeStreamsMenu(row, &view());
     if (!menu)
         return;
     openMenu_ = std::move(menu);
@@ -233,21 +225,6 @@ std::unique_ptr<QMenu> DirectoryResultDelegate::makeStreamsMenu(const DirectoryR
         }
     }
     return menu;
-}
-
-bool DirectoryResultDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
-                                        const QStyleOptionViewItem& option, const QModelIndex& index)
-{
-    const auto row = model_.row(index.row());
-    if (!row || event->type() != QEvent::ToolTip)
-        return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const std::string tip = toolTip(partAt(option.rect, *row, option, event->pos()), *row);
-    if (tip.empty()) {
-        QToolTip::hideText();
-        return true;
-    }
-    QToolTip::showText(event->globalPos(), platform::plainTextToolTip(QString::fromStdString(tip)), view);
-    return true;
 }
 
 }  // namespace tovalune::stations

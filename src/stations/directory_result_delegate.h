@@ -4,13 +4,11 @@
 // the other-streams button) and acts on clicks on their parts; the view forwards Space,
 // Return and the Menu key here so that keys do what the clicks do.
 
-#include <QPersistentModelIndex>
-#include <QStyledItemDelegate>
-
 #include <functional>
 #include <memory>
 
 #include "stations/directory_result_model.h"
+#include "stations/painted_row_delegate.h"
 #include "stations/row_button_painting.h"
 
 class QAbstractItemView;
@@ -24,7 +22,7 @@ struct DirectoryRowActions {
     std::function<void(const RadioBrowserStation&)> add;
 };
 
-class DirectoryResultDelegate final : public QStyledItemDelegate {
+class DirectoryResultDelegate final : public PaintedRowDelegate {
     Q_OBJECT
 
 public:
@@ -62,22 +60,22 @@ public:
     // The streams menu while it is open (tests answer it).
     QMenu* openMenu() const { return openMenu_.get(); }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
 
 private:
-    Part partAt(const QRect& rowRect, const DirectoryRowState& row, const QStyleOptionViewItem& option,
-                const QPoint& position) const;
+    bool hasRow(const QModelIndex& index) const override;
+    void paintRow(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    PartNumber partAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                      const QPoint& position) const override;
+    bool isButton(PartNumber part) const override;
+    void click(PartNumber part, const QStyleOptionViewItem& option, const QModelIndex& index) override;
+    std::string toolTipOf(PartNumber part, const QModelIndex& index) const override;
+
+    static Part partAt(const QRect& rowRect, const DirectoryRowState& row, const QStyleOptionViewItem& option,
+                       const QPoint& position);
 
     DirectoryResultModel& model_;
     DirectoryRowActions actions_;
-    QAbstractItemView& view_;
-    Part pressedPart_ = Part::none;
-    QPersistentModelIndex pressedIndex_;
     std::unique_ptr<QMenu> openMenu_;
 };
 

@@ -1,6 +1,5 @@
 #include "stations/radio_stations_view.h"
 
-#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,8 +12,6 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QStyledItemDelegate>
-#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeView>
@@ -36,6 +33,7 @@
 #include "stations/station_row_delegate.h"
 #include "stations/station_row_menus.h"
 #include "stations/station_symbols.h"
+#include "stations/stations_sidebar_delegate.h"
 #include "stations/stations_sidebar_model.h"
 #include "text/localized_search.h"
 #include "text/trim.h"
@@ -45,65 +43,6 @@ namespace {
 
 constexpr int kBarHorizontalPadding = 12;
 constexpr int kBarVerticalPadding = 8;
-constexpr int kSidebarSpacing = 8;
-constexpr int kHiddenMarkerSize = 14;
-constexpr int kSidebarRowPadding = 8;
-// Section headers get room above them.
-constexpr int kSidebarHeaderPadding = 14;
-
-// Sidebar rows: the hidden-from-menu marker at the trailing edge of a station.
-class SidebarDelegate final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        const bool hidden = index.data(StationsSidebarModel::kHiddenRole).toBool();
-        if (hidden) {
-            // The selection spans the whole row; the text makes room for the marker.
-            QStyleOptionViewItem background = option;
-            QStyledItemDelegate::initStyleOption(&background, index);
-            background.text.clear();
-            background.icon = QIcon();
-            const QWidget* widget = option.widget;
-            QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
-            style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
-        }
-        QStyledItemDelegate::paint(painter, option, index);
-        if (!hidden)
-            return;
-        QColor tertiary = option.palette.color(option.state.testFlag(QStyle::State_Selected) ? QPalette::HighlightedText
-                                                                                              : QPalette::Text);
-        tertiary.setAlphaF(0.4);
-        const QRect marker(option.rect.right() - kSidebarSpacing - kHiddenMarkerSize,
-                           option.rect.top() + (option.rect.height() - kHiddenMarkerSize) / 2, kHiddenMarkerSize,
-                           kHiddenMarkerSize);
-        painter->drawPixmap(marker.topLeft(),
-                            symbolPixmap("eye.slash", kHiddenMarkerSize, tertiary, painter->device()->devicePixelRatioF()));
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        const bool header = index.data(StationsSidebarModel::kHeaderRole).toBool();
-        size.setHeight(size.height() + (header ? kSidebarHeaderPadding : kSidebarRowPadding));
-        return size;
-    }
-
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (index.data(StationsSidebarModel::kHiddenRole).toBool())
-            option->rect.setRight(option->rect.right() - kHiddenMarkerSize - 2 * kSidebarSpacing);
-        if (index.data(StationsSidebarModel::kHeaderRole).toBool()) {
-            QColor secondary = option->palette.color(QPalette::Text);
-            secondary.setAlphaF(0.6);
-            option->palette.setColor(QPalette::Text, secondary);
-            option->displayAlignment = Qt::AlignLeft | Qt::AlignBottom;
-        }
-    }
-};
-
 bool isReturn(const QKeyEvent& key) { return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter; }
 
 bool isDelete(const QKeyEvent& key) { return key.key() == Qt::Key_Delete || key.key() == Qt::Key_Backspace; }
@@ -211,7 +150,7 @@ QWidget* RadioStationsView::buildSidebar()
     sidebar_ = new QTreeView;
     sidebar_->setObjectName(QStringLiteral("stationsSidebar"));
     sidebar_->setModel(sidebarModel_);
-    sidebar_->setItemDelegate(new SidebarDelegate(sidebar_));
+    sidebar_->setItemDelegate(new StationsSidebarDelegate(sidebar_));
     sidebar_->setHeaderHidden(true);
     sidebar_->setRootIsDecorated(false);
     sidebar_->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -240,7 +240,7 @@ QWidget* StationDetailPane::buildContent()
         grid->addWidget(value, row, 1);
     };
 
-    auto* menu = new QCheckBox(tr("Show this station in the menu bar menu"));
+    auto* menu = new QCheckBox(tr("Show this station in the tray menu"));
     menu->setObjectName(QStringLiteral("stationShowInMenu"));
     menu->setChecked(station.isEnabled());
     connect(menu, &QCheckBox::toggled, this, [this, stationPtr](bool checked) {
@@ -272,7 +272,7 @@ QWidget* StationDetailPane::buildContent()
         link->setObjectName(QStringLiteral("stationWebsite"));
         addRow(tr("Website"), link, false);
     }
-    addRow(tr("Track info"), plainLabel(fromStd(station.trackInfoDescription())), true);
+    addRow(tr("Track info"), plainLabel(fromStd(station.trackInfoValue())), true);
     if (station.isFromDirectory()) {
         auto* block = new QWidget;
         auto* lines = new QVBoxLayout(block);

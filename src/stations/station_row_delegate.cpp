@@ -2,15 +2,11 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QHelpEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
-#include <QToolTip>
 
 #include "library/radio_station.h"
-#include "platform/desktop/plain_text_tool_tip.h"
 #include "stations/list_row_painting.h"
 #include "stations/logo_tile_painting.h"
 #include "stations/station_row_content.h"
@@ -38,7 +34,7 @@ void drawSymbol(QPainter& painter, const QRect& rect, std::string_view name, con
 }  // namespace
 
 StationRowDelegate::StationRowDelegate(StationListModel& model, StationRowActions actions, QAbstractItemView& view)
-    : QStyledItemDelegate(&view), model_(model), actions_(std::move(actions)), view_(view)
+    : PaintedRowDelegate(view, DoubleClicks::ignore), model_(model), actions_(std::move(actions))
 {
 }
 
@@ -89,24 +85,24 @@ QSize StationRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
     return QSize(option.rect.width(), StationRowLayout::kRowHeight);
 }
 
-void StationRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+bool StationRowDelegate::hasRow(const QModelIndex& index) const { return model_.station(index) != nullptr; }
+
+void StationRowDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const
 {
     const auto station = model_.station(index);
-    if (!station)
-        return;
-    paintRowBackground(*painter, option);
     const QWidget* widget = option.widget;
     QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
 
     const StationRowFlags flags = model_.flags(*station);
     const std::optional<std::string> warning = stationWarning(*station);
     const StationRowLayout layout = StationRowLayout::of(option.rect, warning.has_value());
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
 
-    drawSymbol(*painter, layout.handle, "line.3.horizontal", rowTextColour(option, false),
+    drawSymbol(painter, layout.handle, "line.3.horizontal", rowTextColour(option, false),
                flags.canReorder ? kTertiaryOpacity : 0);
-    paintLogo(*painter, layout.logo, *station, index, option);
+    paintLogo(painter, layout.logo, *station, index, option);
 
     // Name with the playing indicator, then the two details lines.
     QFont nameFont = option.font;
@@ -120,46 +116,46 @@ void StationRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const int indicatorRoom = flags.isCurrentStation ? kIndicatorSpacing + kIndicatorSize : 0;
     const QString name = nameMetrics.elidedText(QString::fromStdString(station->name()), Qt::ElideRight,
                                                 std::max(0, layout.details.width() - indicatorRoom));
-    painter->setFont(nameFont);
-    painter->setPen(rowTextColour(option, false));
+    painter.setFont(nameFont);
+    painter.setPen(rowTextColour(option, false));
     const QRect nameRect(layout.details.left(), y, nameMetrics.horizontalAdvance(name), nameMetrics.height());
-    painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
+    painter.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
     if (flags.isCurrentStation) {
         const QRect indicator(nameRect.right() + 1 + kIndicatorSpacing,
                               nameRect.top() + (nameRect.height() - kIndicatorSize) / 2, kIndicatorSize,
                               kIndicatorSize);
         const QColor tint = option.state.testFlag(QStyle::State_Selected) ? rowTextColour(option, false)
                                                                            : option.palette.color(QPalette::Highlight);
-        drawSymbol(*painter, indicator, flags.isPlaying ? "speaker.wave.2.fill" : "hourglass", tint);
+        drawSymbol(painter, indicator, flags.isPlaying ? "speaker.wave.2.fill" : "hourglass", tint);
     }
     y += nameMetrics.height() + kLineSpacing;
-    painter->setFont(option.font);
-    painter->setPen(rowTextColour(option, true));
-    painter->drawText(QRect(layout.details.left(), y, layout.details.width(), bodyMetrics.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      bodyMetrics.elidedText(QString::fromStdString(stationLocationLine(*station)), Qt::ElideMiddle,
-                                             layout.details.width()));
+    painter.setFont(option.font);
+    painter.setPen(rowTextColour(option, true));
+    painter.drawText(QRect(layout.details.left(), y, layout.details.width(), bodyMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     bodyMetrics.elidedText(QString::fromStdString(stationLocationLine(*station)), Qt::ElideMiddle,
+                                            layout.details.width()));
     y += bodyMetrics.height() + kLineSpacing;
-    painter->setFont(caption);
-    painter->drawText(QRect(layout.details.left(), y, layout.details.width(), captionMetrics.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      captionMetrics.elidedText(QString::fromStdString(stationTechnicalLine(*station)),
-                                                Qt::ElideRight, layout.details.width()));
+    painter.setFont(caption);
+    painter.drawText(QRect(layout.details.left(), y, layout.details.width(), captionMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     captionMetrics.elidedText(QString::fromStdString(stationTechnicalLine(*station)),
+                                               Qt::ElideRight, layout.details.width()));
 
     if (warning)
-        drawSymbol(*painter, layout.warning, "exclamationmark.triangle.fill", warningColour());
+        drawSymbol(painter, layout.warning, "exclamationmark.triangle.fill", warningColour());
 
     QStyleOptionButton checkbox;
     checkbox.rect = layout.checkbox;
     checkbox.palette = option.palette;
     checkbox.state = QStyle::State_Enabled | (station->isEnabled() ? QStyle::State_On : QStyle::State_Off);
-    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &checkbox, painter, widget);
+    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &checkbox, &painter, widget);
 
     const QRect playSymbol = layout.playStop.adjusted(4, 4, -4, -4);
-    drawSymbol(*painter, playSymbol, flags.isCurrentStation ? "stop.fill" : "play.fill", rowTextColour(option, false),
+    drawSymbol(painter, playSymbol, flags.isCurrentStation ? "stop.fill" : "play.fill", rowTextColour(option, false),
                station->hasPlayableStreamURL() ? 1 : kDisabledOpacity);
-    drawSymbol(*painter, layout.menu.adjusted(3, 3, -3, -3), "ellipsis.circle", rowTextColour(option, false));
-    painter->restore();
+    drawSymbol(painter, layout.menu.adjusted(3, 3, -3, -3), "ellipsis.circle", rowTextColour(option, false));
+    painter.restore();
 }
 
 void StationRowDelegate::paintLogo(QPainter& painter, const QRect& square, const RadioStation& station,
@@ -168,40 +164,25 @@ void StationRowDelegate::paintLogo(QPainter& painter, const QRect& square, const
     paintLogoTile(painter, square,
                   LogoTile{station.faviconURL(), station.name(), StationRowLayout::kLogoSize,
                            StationRowLayout::kCornerRadius},
-                  index, option, view_);
+                  index, option, view());
 }
 
-bool StationRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
-                                     const QModelIndex& index)
+StationRowDelegate::PartNumber StationRowDelegate::partAt(const QStyleOptionViewItem& option,
+                                                          const QModelIndex& index, const QPoint& position) const
+{
+    return static_cast<PartNumber>(partAt(option.rect, *model_.station(index), position));
+}
+
+bool StationRowDelegate::isButton(PartNumber part) const
+{
+    const auto rowPart = static_cast<Part>(part);
+    return rowPart == Part::checkbox || rowPart == Part::playStop || rowPart == Part::menu;
+}
+
+void StationRowDelegate::click(PartNumber part, const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     const auto station = model_.station(index);
-    if (!station)
-        return false;
-    if (event->type() == QEvent::MouseButtonPress) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton)
-            return false;
-        pressedPart_ = partAt(option.rect, *station, mouse->position().toPoint());
-        pressedIndex_ = index;
-        // The handle starts drags; the buttons keep the press for themselves.
-        return pressedPart_ == Part::checkbox || pressedPart_ == Part::playStop || pressedPart_ == Part::menu;
-    }
-    if (event->type() == QEvent::MouseButtonRelease) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        const Part part = partAt(option.rect, *station, mouse->position().toPoint());
-        const bool samePart = part == pressedPart_ && pressedIndex_ == index;
-        pressedPart_ = Part::none;
-        if (mouse->button() != Qt::LeftButton || !samePart)
-            return false;
-        activate(part, station, option.rect);
-        return part == Part::checkbox || part == Part::playStop || part == Part::menu;
-    }
-    return false;
-}
-
-void StationRowDelegate::activate(Part part, const std::shared_ptr<RadioStation>& station, const QRect& rowRect)
-{
-    switch (part) {
+    switch (static_cast<Part>(part)) {
     case Part::details:
         if (actions_.open)
             actions_.open(station);
@@ -216,9 +197,9 @@ void StationRowDelegate::activate(Part part, const std::shared_ptr<RadioStation>
             actions_.playOrStop(station);
         break;
     case Part::menu: {
-        const StationRowLayout layout = StationRowLayout::of(rowRect, stationWarning(*station).has_value());
-        openMenu_ = makeStationActionsMenu(station, model_.flags(*station), actions_, &view_);
-        openMenu_->popup(view_.viewport()->mapToGlobal(layout.menu.bottomLeft()));
+        const StationRowLayout layout = StationRowLayout::of(option.rect, stationWarning(*station).has_value());
+        openMenu_ = makeStationActionsMenu(station, model_.flags(*station), actions_, &view());
+        openMenu_->popup(view().viewport()->mapToGlobal(layout.menu.bottomLeft()));
         break;
     }
     case Part::handle:
@@ -229,19 +210,10 @@ void StationRowDelegate::activate(Part part, const std::shared_ptr<RadioStation>
     }
 }
 
-bool StationRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                   const QModelIndex& index)
+std::string StationRowDelegate::toolTipOf(PartNumber part, const QModelIndex& index) const
 {
     const auto station = model_.station(index);
-    if (!station || event->type() != QEvent::ToolTip)
-        return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const std::string tip = toolTip(partAt(option.rect, *station, event->pos()), *station, model_.flags(*station));
-    if (tip.empty()) {
-        QToolTip::hideText();
-        return true;
-    }
-    QToolTip::showText(event->globalPos(), platform::plainTextToolTip(QString::fromStdString(tip)), view);
-    return true;
+    return toolTip(static_cast<Part>(part), *station, model_.flags(*station));
 }
 
 }  // namespace tovalune::stations

@@ -6,13 +6,11 @@
 // loader: a cached thumbnail, else a load that repaints the row, with the generated
 // placeholder meanwhile.
 
-#include <QPersistentModelIndex>
-#include <QStyledItemDelegate>
-
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "stations/painted_row_delegate.h"
 #include "stations/station_list_model.h"
 #include "stations/station_row_actions.h"
 #include "stations/station_row_layout.h"
@@ -22,7 +20,7 @@ class QMenu;
 
 namespace tovalune::stations {
 
-class StationRowDelegate final : public QStyledItemDelegate {
+class StationRowDelegate final : public PaintedRowDelegate {
     Q_OBJECT
 
 public:
@@ -39,24 +37,22 @@ public:
     // The ⋯ menu while it is open (tests answer it).
     QMenu* openMenu() const { return openMenu_.get(); }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
 
 private:
+    bool hasRow(const QModelIndex& index) const override;
+    void paintRow(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    PartNumber partAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                      const QPoint& position) const override;
+    bool isButton(PartNumber part) const override;
+    void click(PartNumber part, const QStyleOptionViewItem& option, const QModelIndex& index) override;
+    std::string toolTipOf(PartNumber part, const QModelIndex& index) const override;
+
     void paintLogo(QPainter& painter, const QRect& square, const RadioStation& station, const QModelIndex& index,
                    const QStyleOptionViewItem& option) const;
-    void activate(Part part, const std::shared_ptr<RadioStation>& station, const QRect& rowRect);
 
     StationListModel& model_;
     StationRowActions actions_;
-    QAbstractItemView& view_;
-    // The part a press landed on; a release over the same part acts.
-    Part pressedPart_ = Part::none;
-    QPersistentModelIndex pressedIndex_;
     std::unique_ptr<QMenu> openMenu_;
 };
 

@@ -41,6 +41,17 @@ void StationsSidebarModel::setStations(std::vector<std::shared_ptr<RadioStation>
     endResetModel();
 }
 
+std::string_view StationsSidebarModel::secondarySymbol(int row) const
+{
+    if (row == kAllStationsRow)
+        return "dot.radiowaves.left.and.right";
+    if (row == kFindStationsRow)
+        return "magnifyingglass";
+    if (const auto listed = station(row); listed && listed->hasPlayableStreamURL())
+        return "dot.radiowaves.left.and.right";
+    return {};
+}
+
 std::optional<int> StationsSidebarModel::row(const StationsSelection& selection) const
 {
     switch (selection.kind) {
@@ -106,16 +117,16 @@ QVariant StationsSidebarModel::data(const QModelIndex& index, int role) const
             return {};
         }
     }
+    if (role == kSecondarySymbolRole) {
+        if (const std::string_view symbol = secondarySymbol(row); !symbol.empty())
+            return QString::fromLatin1(symbol.data(), static_cast<qsizetype>(symbol.size()));
+        return {};
+    }
     if (role == Qt::DecorationRole) {
-        const QColor secondary(0x80, 0x80, 0x80);
-        if (row == kAllStationsRow)
-            return symbolIcon("dot.radiowaves.left.and.right", secondary);
-        if (row == kFindStationsRow)
-            return symbolIcon("magnifyingglass", secondary);
-        if (const auto listed = station(row)) {
-            return listed->hasPlayableStreamURL() ? symbolIcon("dot.radiowaves.left.and.right", secondary)
-                                                  : symbolIcon("exclamationmark.triangle.fill", warningColour());
-        }
+        if (const std::string_view symbol = secondarySymbol(row); !symbol.empty())
+            return symbolIcon(symbol, QColor(0x80, 0x80, 0x80));
+        if (station(row))
+            return symbolIcon("exclamationmark.triangle.fill", warningColour());
         return {};
     }
     if (role == Qt::FontRole && header) {

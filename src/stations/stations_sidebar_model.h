@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "library/observation_token.h"
@@ -28,6 +29,8 @@ public:
     // The station is hidden from the menu (draws the eye-slash marker).
     static constexpr int kHiddenRole = Qt::UserRole + 1;
     static constexpr int kHeaderRole = Qt::UserRole + 2;
+    // The name of the row's symbol when it is drawn in the secondary colour; none else.
+    static constexpr int kSecondarySymbolRole = Qt::UserRole + 3;
 
     using MoveAction = std::function<void(std::vector<int> stationPositions, int destination)>;
 
@@ -61,6 +64,9 @@ public:
     static constexpr int kFirstStationRow = 4;
 
 private:
+    // Empty for headers and for stations marked with a warning.
+    std::string_view secondarySymbol(int row) const;
+
     std::vector<std::shared_ptr<RadioStation>> stations_;
     std::vector<ObservationToken> observations_;
     MoveAction move_;

@@ -2,16 +2,11 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QHelpEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
-#include <QToolTip>
 
 #include "library/radio_station.h"
-#include "platform/desktop/plain_text_tool_tip.h"
 #include "stations/directory_station_summary.h"
-#include "stations/list_row_painting.h"
 #include "stations/row_button_painting.h"
 #include "stations/station_symbols.h"
 
@@ -34,7 +29,7 @@ QColor secondaryText(const QStyleOptionViewItem& option)
 
 SuggestedStationDelegate::SuggestedStationDelegate(SuggestedStationModel& model, SuggestedStationRowActions actions,
                                                    QAbstractItemView& view)
-    : QStyledItemDelegate(&view), model_(model), actions_(std::move(actions)), view_(view)
+    : PaintedRowDelegate(view, DoubleClicks::press), model_(model), actions_(std::move(actions))
 {
 }
 
@@ -104,13 +99,12 @@ QSize SuggestedStationDelegate::sizeHint(const QStyleOptionViewItem& option, con
     return QSize(option.rect.width(), DirectoryStationSummary::rowHeight(option));
 }
 
-void SuggestedStationDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                     const QModelIndex& index) const
+bool SuggestedStationDelegate::hasRow(const QModelIndex& index) const { return model_.row(index.row()).has_value(); }
+
+void SuggestedStationDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const
 {
     const auto row = model_.row(index.row());
-    if (!row)
-        return;
-    paintRowBackground(*painter, option);
     QStyle* style = option.widget != nullptr ? option.widget->style() : QApplication::style();
 
     const Layout layout = layoutOf(option.rect, *row, option);
@@ -122,25 +116,25 @@ void SuggestedStationDelegate::paint(QPainter* painter, const QStyleOptionViewIt
         checkbox.state |= QStyle::State_Enabled;
     if (option.state.testFlag(QStyle::State_HasFocus))
         checkbox.state |= QStyle::State_HasFocus;
-    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &checkbox, painter, option.widget);
+    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &checkbox, &painter, option.widget);
 
     const RadioBrowserStation record = row->station.directoryRecord();
-    DirectoryStationSummary{record, 1}.paint(*painter, layout.summary, option, index, view_);
+    DirectoryStationSummary{record, 1}.paint(painter, layout.summary, option, index, view());
 
-    painter->save();
-    painter->setPen(secondaryText(option));
+    painter.save();
+    painter.setPen(secondaryText(option));
     if (!layout.note.isEmpty()) {
-        painter->setFont(captionFont(option.font));
-        painter->drawText(layout.note, Qt::AlignCenter | Qt::TextSingleLine, tr("No song titles"));
+        painter.setFont(captionFont(option.font));
+        painter.drawText(layout.note, Qt::AlignCenter | Qt::TextSingleLine, tr("No song titles"));
     }
     if (!layout.added.isEmpty()) {
-        painter->setFont(option.font);
-        painter->drawText(layout.added, Qt::AlignCenter | Qt::TextSingleLine, tr("Added"));
+        painter.setFont(option.font);
+        painter.drawText(layout.added, Qt::AlignCenter | Qt::TextSingleLine, tr("Added"));
     }
-    painter->restore();
+    painter.restore();
     RowButton preview = previewButton(row->isPreviewing);
-    preview.pressed = pressedIndex_ == index && pressedPart_ == Part::preview;
-    paintRowButton(*painter, layout.preview, preview, option);
+    preview.pressed = static_cast<Part>(pressedPart(index)) == Part::preview;
+    paintRowButton(painter, layout.preview, preview, option);
 }
 
 void SuggestedStationDelegate::toggleSelection(const SuggestedStationRow& row)
@@ -155,49 +149,31 @@ void SuggestedStationDelegate::togglePreview(const SuggestedStationRow& row)
         actions_.togglePreview(row.station);
 }
 
-bool SuggestedStationDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
-                                           const QModelIndex& index)
+SuggestedStationDelegate::PartNumber SuggestedStationDelegate::partAt(const QStyleOptionViewItem& option,
+                                                                      const QModelIndex& index,
+                                                                      const QPoint& position) const
 {
-    const auto row = model_.row(index.row());
-    if (!row)
-        return false;
-    const bool isPress = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
-    if (!isPress && event->type() != QEvent::MouseButtonRelease)
-        return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton)
-        return false;
-    const Layout layout = layoutOf(option.rect, *row, option);
-    const Part part = partAt(layout, mouse->position().toPoint());
-    const bool acts = part == Part::checkbox || part == Part::preview;
-    if (isPress) {
-        pressedPart_ = part;
-        pressedIndex_ = index;
-        view_.viewport()->update(option.rect);
-        return acts;
-    }
-    const bool samePart = part == pressedPart_ && pressedIndex_ == index;
-    pressedPart_ = Part::none;
-    pressedIndex_ = QPersistentModelIndex();
-    view_.viewport()->update(option.rect);
-    if (!samePart || !acts)
-        return false;
-    if (part == Part::checkbox)
-        toggleSelection(*row);
-    else
-        togglePreview(*row);
-    return true;
+    return static_cast<PartNumber>(partAt(layoutOf(option.rect, *model_.row(index.row()), option), position));
 }
 
-bool SuggestedStationDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
-                                         const QStyleOptionViewItem& option, const QModelIndex& index)
+bool SuggestedStationDelegate::isButton(PartNumber part) const
+{
+    const auto rowPart = static_cast<Part>(part);
+    return rowPart == Part::checkbox || rowPart == Part::preview;
+}
+
+void SuggestedStationDelegate::click(PartNumber part, const QStyleOptionViewItem&, const QModelIndex& index)
 {
     const auto row = model_.row(index.row());
-    if (!row || event->type() != QEvent::ToolTip)
-        return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const std::string tip = toolTip(partAt(layoutOf(option.rect, *row, option), event->pos()), *row);
-    QToolTip::showText(event->globalPos(), platform::plainTextToolTip(QString::fromStdString(tip)), view);
-    return true;
+    if (static_cast<Part>(part) == Part::checkbox)
+        toggleSelection(*row);
+    else if (static_cast<Part>(part) == Part::preview)
+        togglePreview(*row);
+}
+
+std::string SuggestedStationDelegate::toolTipOf(PartNumber part, const QModelIndex& index) const
+{
+    return toolTip(static_cast<Part>(part), *model_.row(index.row()));
 }
 
 }  // namespace tovalune::stations

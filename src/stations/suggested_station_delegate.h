@@ -3,11 +3,9 @@
 // Paints the station chooser's rows (tick, directory summary, "No song titles", the preview
 // toggle and "Added") and acts on clicks on the tick and the preview toggle.
 
-#include <QPersistentModelIndex>
-#include <QStyledItemDelegate>
-
 #include <functional>
 
+#include "stations/painted_row_delegate.h"
 #include "stations/suggested_station_model.h"
 
 class QAbstractItemView;
@@ -19,7 +17,7 @@ struct SuggestedStationRowActions {
     std::function<void(const SuggestedStation&)> togglePreview;
 };
 
-class SuggestedStationDelegate final : public QStyledItemDelegate {
+class SuggestedStationDelegate final : public PaintedRowDelegate {
     Q_OBJECT
 
 public:
@@ -49,21 +47,21 @@ public:
     void toggleSelection(const SuggestedStationRow& row);
     void togglePreview(const SuggestedStationRow& row);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
 
 private:
+    bool hasRow(const QModelIndex& index) const override;
+    void paintRow(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    PartNumber partAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                      const QPoint& position) const override;
+    bool isButton(PartNumber part) const override;
+    void click(PartNumber part, const QStyleOptionViewItem& option, const QModelIndex& index) override;
+    std::string toolTipOf(PartNumber part, const QModelIndex& index) const override;
+
     static Part partAt(const Layout& layout, const QPoint& position);
 
     SuggestedStationModel& model_;
     SuggestedStationRowActions actions_;
-    QAbstractItemView& view_;
-    Part pressedPart_ = Part::none;
-    QPersistentModelIndex pressedIndex_;
 };
 
 }  // namespace tovalune::stations

@@ -22,10 +22,6 @@ struct LinuxFavoritesAction {
                 .playlistIDs = FavoritesPlaylistIDStore(platform::UserDefaults::inMemory(mainThread),
                                                         std::make_shared<platform::LocalCloudKeyValueStore>(), false)}) {}
 
-  static std::string message() {
-    return AppleMusicFavoritesError::of(AppleMusicFavoritesError::Kind::notAuthorized).description();
-  }
-
   platform::UnavailableMusicAuthorization authorization;
   platform::UnavailableMusicAppScript script;
   FakeUrlOpener opener;

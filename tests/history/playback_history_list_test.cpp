@@ -1,11 +1,14 @@
 #include "history/playback_history_list.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 #include "history/history_empty_state.h"
 #include "history/history_list_content.h"
@@ -216,6 +219,84 @@ TEST_F(HistoryListTest, KeyboardSkipsDayRowsAndReachesShowOlder) {
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   QApplication::sendEvent(&view, &enter);
   EXPECT_EQ(older, 1);
+}
+
+// A little more than one screen of rows under four day headers: the scroll bar's range
+// is the list's height, so its end shows the last row.
+TEST_F(HistoryListTest, ScrollingToTheEndShowsTheLastRow) {
+  for (int i = 0; i < 12; ++i) {
+    insert({.displayTitle = "Song " + std::to_string(i), .artist = "Artist", .title = "Song " + std::to_string(i),
+            .firstHeardAt = date(2025, 3, 1 + i / 3, 12, i)});
+  }
+  save();
+  auto list = makeList();
+  list->show();
+  auto& view = list->view();
+  const auto& model = *view.model();
+  int contentHeight = 0;
+  QModelIndex last;
+  for (int day = 0; day < model.rowCount(); ++day) {
+    const QModelIndex header = model.index(day, 0);
+    contentHeight += view.visualRect(header).height();
+    for (int row = 0; row < model.rowCount(header); ++row) {
+      last = model.index(row, 0, header);
+      contentHeight += view.visualRect(last).height();
+    }
+  }
+  ASSERT_EQ(model.rowCount(), 4);
+  ASSERT_GT(contentHeight, 0);
+  list->resize(600, contentHeight * 10 / 11 + view.height() - view.viewport()->height());
+  QCoreApplication::processEvents();
+  const int viewportHeight = view.viewport()->height();
+  ASSERT_LT(viewportHeight, contentHeight);
+
+  auto& bar = *view.verticalScrollBar();
+  EXPECT_EQ(bar.maximum(), contentHeight - viewportHeight);
+  EXPECT_EQ(bar.pageStep(), viewportHeight);
+  // As far as the bar goes, by key and by dragging the thumb.
+  view.setFocus();
+  QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+  QApplication::sendEvent(&view, &end);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bar.value(), bar.maximum());
+  for (int value : {0, bar.maximum()}) {
+    bar.setValue(value);
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(bar.value(), bar.maximum());
+  const QRect lastRow = view.visualRect(last);
+  EXPECT_EQ(lastRow.bottom(), viewportHeight - 1) << "the last row ends where the list does";
+  EXPECT_EQ(view.indexAt(QPoint(10, viewportHeight - 2)), last);
+  EXPECT_LT(view.visualRect(model.index(0, 0)).top(), 0) << "the top of the list is scrolled away";
+}
+
+// The view is no editor: losing focus (say to the sidebar) neither commits nor closes one.
+TEST_F(HistoryListTest, LosingFocusClosesNoEditor) {
+  static std::mutex mutex;
+  static std::vector<std::string> warnings;
+  {
+    const std::lock_guard lock(mutex);
+    warnings.clear();
+  }
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+    if (!text.contains("editor")) return;
+    const std::lock_guard lock(mutex);
+    warnings.push_back(text.toStdString());
+  });
+  insertThreeDays();
+  auto list = makeList();
+  list->show();
+  auto& view = list->view();
+  view.setCurrentIndex(view.model()->index(0, 0, view.model()->index(0, 0)));
+  QFocusEvent in(QEvent::FocusIn, Qt::OtherFocusReason);
+  QApplication::sendEvent(&view, &in);
+  QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+  QApplication::sendEvent(&view, &out);
+  list->setState({.selection = StationSelection::favorites()});
+  QCoreApplication::processEvents();
+  qInstallMessageHandler(previous);
+  const std::lock_guard lock(mutex);
+  EXPECT_EQ(warnings, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -12,8 +12,10 @@
 #include "history/history_fixture.h"
 #include "history/history_row_roles.h"
 #include "history/history_widgets.h"
+#include "library/library_fixture.h"
 #include "history/track_artwork_tiles.h"
 #include "support/recording_window_alerts.h"
+#include "support/selection_contrast.h"
 #include "support/wait_until.h"
 
 namespace tovalune {
@@ -72,6 +74,32 @@ class HistoryRowDelegateTest : public test::HistoryWidgetsTest {
                                             toggled.push_back(track);
                                           }}};
 };
+
+// On the selection the artist, the caption, the time and the symbols are as legible as
+// the title: drawn in the selected-text colour, light and dark.
+TEST_F(HistoryRowDelegateTest, ASelectedRowDrawsEverythingInTheSelectedTextColour) {
+  delegate.setShowsStation(true);
+  const auto index = add(entry({.displayTitle = "Kerala", .artist = "Bonobo", .title = "Kerala",
+                                .stationName = "Groove Salad", .firstHeardAt = test::date(2025, 3, 1, 12),
+                                .isrc = "X", .appleMusicURL = "https://music.apple.com/us/song/1"}));
+  view.show();
+  view.selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+  const QRect row = view.visualRect(index);
+  const QRect heart = delegate.heartArea(view, index);
+  const QRect open = delegate.openArea(view, index);
+  // Below the title line, between the artwork and the buttons.
+  const QRect lowerLines(row.left() + 64, row.top() + row.height() * 2 / 5, heart.left() - 12 - row.left() - 64,
+                         row.bottom() - row.top() - row.height() * 2 / 5);
+  const QRect time(open.right() + 2, row.top(), row.right() - open.right() - 2, row.height());
+  for (const bool dark : {false, true}) {
+    view.setPalette(test::selectionPalette(dark));
+    const QImage image = view.viewport()->grab().toImage();
+    EXPECT_GE(test::lightestLevel(image, lowerLines), 235) << "artist and station, dark " << dark;
+    EXPECT_GE(test::lightestLevel(image, time), 235) << "time, dark " << dark;
+    EXPECT_GE(test::lightestLevel(image, heart), 235) << "heart, dark " << dark;
+    EXPECT_GE(test::lightestLevel(image, open), 235) << "Open Track, dark " << dark;
+  }
+}
 
 TEST_F(HistoryRowDelegateTest, HeartClickTogglesOnlyWhenEnabled) {
   const auto identified = entry({.displayTitle = "Mar", .isrc = "X"});

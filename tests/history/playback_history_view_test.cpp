@@ -73,7 +73,8 @@ class HistoryViewTest : public test::HistoryLibraryTest {
 
 TEST_F(HistoryViewTest, SidebarTitlesToolbarAndPageLimit) {
   insertStations();
-  auto view = makeView();
+  ControlledPlaylistAction playlist;
+  auto view = makeView(&playlist);
   EXPECT_EQ(sidebarTexts(view->sidebar()), (std::vector<std::string>{"All Stations", "Favorite Songs", "Stations"}));
   showAndLoad(*view);
   // The station played most recently first.
@@ -271,13 +272,12 @@ TEST_F(HistoryViewTest, FocusRequestSwitchesToAllAndClearsSearch) {
 
 TEST_F(HistoryViewTest, PlayInAppleMusic) {
   insertStations();
+  // Without a way to sign in the playlist could never be made: no button to end in an alert.
   auto linuxView = makeView();
+  linuxView->show();
   linuxView->setSelection(StationSelection::favorites());
-  linuxView->playButton()->click();
-  ASSERT_TRUE(test::waitUntil(test::pumpQtEvents, [&] { return alerts.count() > 0; }));
-  EXPECT_EQ(alerts.last().title, "Apple Music");
-  EXPECT_EQ(alerts.last().message, test::LinuxFavoritesAction::message());
-  EXPECT_TRUE(systemAction.opener.opened.empty());
+  EXPECT_FALSE(linuxView->showsPlayButton());
+  EXPECT_FALSE(linuxView->playButton()->isVisibleTo(linuxView.get()));
 
   ControlledPlaylistAction controlled;
   auto view = makeView(&controlled);

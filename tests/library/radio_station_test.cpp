@@ -116,20 +116,27 @@ TEST(RadioStation, MetadataSourceAndTrackInfoLine) {
     std::optional<bool> publishes;
     Int disputes;
     const char* line;
+    // Beside its label, without it.
+    const char* value;
   };
   const Case cases[] = {
-      {StationMetadataSource::unknown, true, 5, "Track info: not known yet \u2014 play the station to find out"},
-      {StationMetadataSource::none, true, 5, "Track info: none published"},
-      {StationMetadataSource::icy, std::nullopt, 5, "Track info: ICY metadata"},
-      {StationMetadataSource::timed, false, 5, "Track info: HLS timed metadata, but only the station name"},
-      {StationMetadataSource::icy, true, 3, "Track info: ICY metadata, but titles often disagree with Shazam"},
-      {StationMetadataSource::timed, true, 2, "Track info: song titles via HLS timed metadata"},
+      {StationMetadataSource::unknown, true, 5, "Track info: not known yet \u2014 play the station to find out",
+       "Not known yet \u2014 play the station to find out"},
+      {StationMetadataSource::none, true, 5, "Track info: none published", "None published"},
+      {StationMetadataSource::icy, std::nullopt, 5, "Track info: ICY metadata", "ICY metadata"},
+      {StationMetadataSource::timed, false, 5, "Track info: HLS timed metadata, but only the station name",
+       "HLS timed metadata, but only the station name"},
+      {StationMetadataSource::icy, true, 3, "Track info: ICY metadata, but titles often disagree with Shazam",
+       "ICY metadata, but titles often disagree with Shazam"},
+      {StationMetadataSource::timed, true, 2, "Track info: song titles via HLS timed metadata",
+       "Song titles via HLS timed metadata"},
   };
   for (const auto& testCase : cases) {
     station->setMetadataSource(testCase.source);
     station->setPublishesTrackTitles(testCase.publishes);
     station->setMetadataDisputes(testCase.disputes);
     EXPECT_EQ(station->trackInfoDescription(), testCase.line);
+    EXPECT_EQ(station->trackInfoValue(), testCase.value);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "stations/stations_sidebar_model.h"
 #include "stations_fixture.h"
 #include "support/recording_window_alerts.h"
+#include "support/selection_contrast.h"
 
 namespace tovalune::test {
 namespace {
@@ -102,6 +103,49 @@ protected:
     CloudSyncState syncState_ = CloudSyncState::unavailable;
     std::vector<std::string> calls_;
 };
+
+// ---- Sidebar ----
+
+// On the selection a station's symbol and the hidden marker take the selected-text
+// colour, light and dark; the warning triangle keeps its orange.
+TEST_F(RadioStationsViewTest, SelectedSidebarSymbolsAreDrawnInTheSelectedTextColour)
+{
+    auto hidden = addStation("Jazz & Blues", "https://a.example/jazz", 0);
+    hidden->setIsEnabled(false);
+    auto broken = addStation("Talk", "ftp://a.example/talk", 1);
+    ASSERT_TRUE(context().save().ok());
+    auto view = makeView();
+    QTreeView& sidebar = view->sidebar();
+    const auto rowOf = [&](const std::shared_ptr<RadioStation>& station) {
+        return sidebar.model()->index(*view->sidebarModel().row(StationsSelection::station(station->persistentModelID())), 0);
+    };
+    const auto symbolArea = [&](const QModelIndex& index) {
+        const QRect row = sidebar.visualRect(index);
+        return QRect(row.left(), row.top(), sidebar.iconSize().width() + 8, row.height());
+    };
+    for (const bool dark : {false, true}) {
+        sidebar.setPalette(selectionPalette(dark));
+        view->setSelection(StationsSelection::station(hidden->persistentModelID()));
+        const QModelIndex index = rowOf(hidden);
+        const QRect row = sidebar.visualRect(index);
+        QImage image = sidebar.viewport()->grab().toImage();
+        EXPECT_GE(lightestLevel(image, symbolArea(index)), 235) << "station symbol, dark " << dark;
+        const QRect marker(row.right() - 30, row.top(), 31, row.height());
+        EXPECT_GE(lightestLevel(image, marker), 235) << "hidden marker, dark " << dark;
+
+        view->setSelection(StationsSelection::station(broken->persistentModelID()));
+        image = sidebar.viewport()->grab().toImage();
+        const QRect warning = symbolArea(rowOf(broken));
+        bool orange = false;
+        for (int y = warning.top(); y <= warning.bottom(); ++y) {
+            for (int x = warning.left(); x <= warning.right(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                orange = orange || (pixel.red() > 200 && pixel.green() > 90 && pixel.green() < 190 && pixel.blue() < 90);
+            }
+        }
+        EXPECT_TRUE(orange) << "the warning keeps its colour, dark " << dark;
+    }
+}
 
 // ---- Navigation ----
 

@@ -64,6 +64,11 @@ TEST_F(StationDetailPaneTest, AHandAddedStationShowsItsFewRows)
     EXPECT_EQ(pane_->rowLabels(), (QStringList{"Menu", "Stream", "Track info"}));
     EXPECT_EQ(part<QLabel>("stationSubtitle")->text(), "Internet radio station");
     EXPECT_EQ(part<QWidget>("stationWarning"), nullptr);
+    QStringList texts;
+    for (QLabel* label : pane_->widget()->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("Not known yet \u2014 play the station to find out")) << texts.join("|").toStdString();
+    EXPECT_FALSE(texts.join("|").contains("Track info:")) << "the row's label is not repeated in its value";
 
     pane_->setStation(station, true, false);
     EXPECT_EQ(pane_->rowLabels(), (QStringList{"Menu", "Stream", "Track info", "Playback"}));
@@ -170,6 +175,7 @@ TEST_F(StationDetailPaneTest, TheMenuCheckboxSavesOnlyOnChanges)
     auto station = addStation("Jazz", "https://a.example/jazz");
     pane_->setStation(station, false, false);
     EXPECT_TRUE(calls_.empty()) << "the starting value does not save";
+    EXPECT_EQ(part<QCheckBox>("stationShowInMenu")->text(), "Show this station in the tray menu");
     part<QCheckBox>("stationShowInMenu")->setFocus();
     part<QCheckBox>("stationShowInMenu")->click();
     EXPECT_FALSE(station->isEnabled());

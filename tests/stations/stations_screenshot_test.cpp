@@ -42,7 +42,7 @@ constexpr char kFolderVariable[] = "TOVALUNE_STATIONS_SCREENSHOTS";
 const std::vector<std::string> kShots = {
     "editor-empty.png",         "editor-warning.png",        "station-list.png",   "station-list-dark.png",
     "detail-directory.png",     "detail-hand-added.png",     "window-empty.png",   "window-no-search-hits.png",
-    "window-delete-confirm.png",
+    "window-delete-confirm.png", "detail-hand-added-dark.png",
 };
 
 TEST(StationsScreenshots, TheWindowsAreDrawnAndKept)
@@ -140,6 +140,9 @@ void StationsOnDisplay::TestBody()
         QApplication::setPalette(darkPalette());
         auto dark = makeView();
         save(*dark, "station-list-dark.png");
+        // The selected sidebar row with its symbol and hidden marker.
+        dark->setSelection(StationsSelection::station(hidden->persistentModelID()));
+        save(*dark, "detail-hand-added-dark.png");
         QApplication::setPalette(QApplication::style()->standardPalette());
     }
     view->searchField().setText("classical");

@@ -27,6 +27,9 @@ class MusicAuthorization {
 
   virtual ~MusicAuthorization() = default;
 
+  // False where this system has no way to sign in at all: access is then always refused.
+  virtual bool isAvailable() const { return true; }
+
   // Asks for access; the platform may ask the user the first time.
   virtual void request(StatusHandler done) = 0;
   // Both tokens while authorised; none otherwise.

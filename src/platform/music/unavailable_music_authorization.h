@@ -16,6 +16,7 @@ class UnavailableMusicAuthorization final : public MusicAuthorization {
   // `mainThread` must outlive this object.
   explicit UnavailableMusicAuthorization(MainThread& mainThread) : mainThread_(mainThread) {}
 
+  bool isAvailable() const override { return false; }
   void request(StatusHandler done) override;
   std::optional<MusicTokens> tokens() const override { return std::nullopt; }
   void currentSubscription(SubscriptionHandler done) override;
