@@ -5,6 +5,7 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -213,7 +214,11 @@ TEST(ProxyPlaybin, PlaysWhileIdleConnectionsFloodThePort) {
     EXPECT_LT(threadCount(), threadsBefore + kFloodConnections / 2);
   }
   // None of them is held open past the wait for a request head.
-  for (const auto& client : flood) EXPECT_TRUE(client->waitForClose());
+  const auto closeBy = std::chrono::steady_clock::now() + testing::kClientDeadline;
+  for (const auto& client : flood) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(closeBy - std::chrono::steady_clock::now());
+    EXPECT_TRUE(client->waitForClose(std::max(left, std::chrono::milliseconds(0))));
+  }
   server->stop();
 }
 
