@@ -114,8 +114,14 @@ TEST_F(RadioPlayerEndToEnd, AStationChangingItsTitleInEveryBlockLeavesOneTitleWa
     // The smallest interval a station can announce, with a new title after each one.
     constexpr std::size_t kMetaInterval = 16;
     std::atomic<std::size_t> titlesSent{0};
+    std::atomic<bool> paused{false};
     server.route("/flood", Response::stream([&](Writer& writer) {
                      for (std::size_t offset = 0;; offset = (offset + kMetaInterval) % audio.size()) {
+                         if (paused) {
+                             if (!writer.sleepFor(5ms))
+                                 return false;
+                             continue;
+                         }
                          const std::size_t number = titlesSent.load() + 1;
                          const std::string block =
                              audio.substr(offset, kMetaInterval) +
@@ -134,6 +140,8 @@ TEST_F(RadioPlayerEndToEnd, AStationChangingItsTitleInEveryBlockLeavesOneTitleWa
     // A main thread that is busy elsewhere while thousands of titles arrive.
     const std::size_t sentBefore = titlesSent.load();
     ASSERT_TRUE(waitUntil([&] { return titlesSent.load() >= sentBefore + 5000; }, kDeadline));
+    // Held (not ended) so that what is queued by now is finite.
+    paused = true;
     const std::size_t ran = mainThread.runPending();
     EXPECT_LT(ran, 100U) << "one job per title would be about " << titlesSent.load() - sentBefore;
     ASSERT_TRUE(player->currentTrackTitle().has_value());
