@@ -185,7 +185,11 @@ void RadioBrowserClient::serverURLs(TimePoint now, CancellationToken cancellatio
           }
           std::vector<net::Url> urls;
           for (const std::string& name : names) {
-            if (auto url = net::Url::parse("https://" + name); url && url->hasAuthority()) {
+            // A mirror name is a host (and maybe a port), nothing else: without a host, or
+            // with user info, a path, a query or a fragment, it names no mirror.
+            if (auto url = net::Url::parse("https://" + name); url && !url->host().empty() && !url->userInfo() &&
+                                                                url->path().empty() && !url->query() &&
+                                                                !url->fragment()) {
               urls.push_back(std::move(*url));
             }
           }

@@ -79,10 +79,11 @@ std::string localDateText(std::chrono::system_clock::time_point moment)
 
 std::string cleanedRecordingName(std::string_view stationName)
 {
-    std::string name = collapseWhitespace(trimSpacesAndDots(replaceControlAndSeparators(stationName)));
+    // The cut can leave nothing too: a first character longer than the byte limit.
+    std::string name = firstCharacters(collapseWhitespace(trimSpacesAndDots(replaceControlAndSeparators(stationName))));
     if (name.empty())
         name = kFallbackName;
-    return firstCharacters(name);
+    return name;
 }
 
 std::string recordingFileName(std::string_view stationName, std::chrono::system_clock::time_point startedAt,

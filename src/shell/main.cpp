@@ -2,10 +2,14 @@
 
 #include <QApplication>
 
+#include "platform/recognition/audd_configuration.h"
 #include "shell/sorrelkin_app.h"
 
 int main(int argc, char* argv[])
 {
+    // Before anything starts a thread or a child process.
+    tovalune::platform::takeAudDTokenFromEnvironment();
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovalune"));
     QApplication::setDesktopFileName(QStringLiteral("io.quorvane.Sorrelkin"));

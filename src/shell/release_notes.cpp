@@ -289,7 +289,9 @@ ReleaseNotes ReleaseNotes::parse(std::string_view markdown)
 {
     BlockCollector collector;
     const MD_PARSER parser = BlockCollector::parser();
-    if (md_parse(markdown.data(), static_cast<MD_SIZE>(markdown.size()), &parser, &collector) == 0)
+    // The parser reads one byte past the given length: it gets a NUL-terminated copy.
+    const std::string terminated(markdown);
+    if (md_parse(terminated.c_str(), static_cast<MD_SIZE>(terminated.size()), &parser, &collector) == 0)
         return ReleaseNotes{collector.takeBlocks()};
     // The parser gave up (out of memory): the whole text as one plain paragraph.
     std::string trimmed = text::trimWhitespaceAndNewlines(markdown);

@@ -54,6 +54,28 @@ TEST_F(RadioBrowserClientTest, DuplicateMirrorNamesGiveOneMirror) {
   EXPECT_EQ(mirrors->front().toString(), "https://" + name);
 }
 
+TEST_F(RadioBrowserClientTest, OnlyNamesThatAreAHostBecomeMirrors) {
+  const std::string good = "127.0.0.1:" + std::to_string(directory.mirrors[0]->port());
+  directory.serverList.route(
+      "/json/servers", jsonResponse(json::array({{{"name", "@"}}, {{"name", ":8080"}}, {{"name", "user@" + good}},
+                                                 {{"name", good + "/path"}}, {{"name", good + "?q"}},
+                                                 {{"name", good + "#f"}}, {{"name", good}}})
+                                        .dump()));
+  const auto mirrors = await<std::vector<net::Url>>(
+      [&](auto done) { client().serverURLs(mainThread.manualClock().wallNow(), CancellationSource().token(), done); });
+  ASSERT_TRUE(mirrors.ok()) << mirrors.error().errorDescription();
+  ASSERT_EQ(mirrors->size(), 1U);
+  EXPECT_EQ(mirrors->front().toString(), "https://" + good);
+
+  directory.serverList.route("/json/servers", jsonResponse(R"([{"name":"@"},{"name":":8080"}])"));
+  mainThread.manualClock().advance(std::chrono::hours(7));
+  const auto none = await<std::vector<net::Url>>(
+      [&](auto done) { client().serverURLs(mainThread.manualClock().wallNow(), CancellationSource().token(), done); });
+  // Nothing usable: the list found before still serves.
+  ASSERT_TRUE(none.ok());
+  EXPECT_EQ(none->size(), 1U);
+}
+
 TEST_F(RadioBrowserClientTest, DiscoveryFailures) {
   directory.serverList.route("/json/servers", jsonResponse(R"([{"name":""},{"name":""}])"));
   EXPECT_EQ(get("/json/x").error(), RadioBrowserClientError::noServers());

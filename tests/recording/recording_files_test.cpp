@@ -93,6 +93,13 @@ TEST(RecordingFileName, LongNamesAreCutToFitTheFileSystem)
     EXPECT_LE(cleaned.size(), kMaximumRecordingNameBytes);
     const std::string name = recordingFileName(cjk, utc(2025, 1, 1, 0, 0, 0), "ABCDEF01", "opus");
     EXPECT_LE(partialRecordingFileName(name, "opus").size(), 255u);
+
+    // A first character longer than the byte limit leaves nothing to cut to.
+    std::string heavy = "a";
+    for (int i = 0; i < 103; ++i)
+        heavy += "\u0301";
+    EXPECT_EQ(cleanedRecordingName(heavy), "Radio");
+    EXPECT_EQ(cleanedRecordingName(heavy + " FM"), "Radio");
 }
 
 class RecordingFiles : public test::CaptureSessionFixture {

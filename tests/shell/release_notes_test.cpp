@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "library/resource_locator.h"
@@ -37,6 +42,24 @@ TEST(ReleaseNotes, BlankTextGivesNoBlocks)
     expectBlocks("", {});
     expectBlocks(" \n\n\t\n", {});
     expectBlocks("---\n\n***\n", {});
+}
+
+TEST(ReleaseNotes, ReadsNothingPastTheGivenText)
+{
+    // The text ends right before a page that cannot be read: a parser that looks one byte
+    // past the given length faults instead of reading what happens to follow.
+    const long page = ::sysconf(_SC_PAGESIZE);
+    void* mapped = ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    char* const pages = static_cast<char*>(mapped);
+    ASSERT_EQ(::mprotect(pages + page, page, PROT_NONE), 0);
+    for (const std::string_view markdown : {"[x](", "a [link](", "* item", "# Heading"}) {
+        char* const text = pages + page - markdown.size();
+        std::memcpy(text, markdown.data(), markdown.size());
+        const ReleaseNotes notes = ReleaseNotes::parse(std::string_view(text, markdown.size()));
+        EXPECT_EQ(notes.blocks.size(), 1u) << markdown;
+    }
+    ::munmap(mapped, 2 * page);
 }
 
 TEST(ReleaseNotes, BlockKindsFollowTheInnermostHeadingOrList)

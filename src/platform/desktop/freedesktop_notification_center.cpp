@@ -10,6 +10,8 @@
 
 #include <utility>
 
+#include "text/control_characters.h"
+
 // The image-data hint: width, height, row stride, alpha, bits per sample, channels, pixels.
 struct FreedesktopNotificationImage {
     int width = 0;
@@ -128,7 +130,8 @@ void FreedesktopNotificationCenter::notify(NotificationRequest request, const QS
 
     QDBusMessage message = QDBusMessage::createMethodCall(serviceName_, kPath, kInterface, QStringLiteral("Notify"));
     message << QString::fromLatin1(kAppName) << replacesID << QString::fromLatin1(kDesktopEntry)
-            << QString::fromStdString(request.title) << QString::fromStdString(body) << actions << hints
+            << QString::fromStdString(text::replacingControlCodes(request.title)) << QString::fromStdString(body)
+            << actions << hints
             << kServerDefaultExpiry;
     auto* call = new QDBusPendingCallWatcher(
         connection_.asyncCall(message, static_cast<int>(kCallTimeout.count())), this);

@@ -4,6 +4,7 @@
 #include "library/log/app_log.h"
 #include "platform/mpris/mpris_player_adaptor.h"
 #include "platform/mpris/mpris_root_adaptor.h"
+#include "text/control_characters.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -165,9 +166,10 @@ QVariantMap MprisNowPlayingCenter::metadataMap() const
     const MprisMetadata& metadata = *current_.metadata;
     map.insert(QStringLiteral("mpris:trackid"),
                QVariant::fromValue(QDBusObjectPath(QString::fromStdString(metadata.trackId))));
-    map.insert(QStringLiteral("xesam:title"), dbusText(metadata.title));
-    map.insert(QStringLiteral("xesam:artist"), QStringList{dbusText(metadata.artist)});
-    map.insert(QStringLiteral("xesam:album"), dbusText(metadata.album));
+    // Station text, shown as one line by desktop widgets: no control reaches them.
+    map.insert(QStringLiteral("xesam:title"), dbusText(text::replacingControlCodes(metadata.title)));
+    map.insert(QStringLiteral("xesam:artist"), QStringList{dbusText(text::replacingControlCodes(metadata.artist))});
+    map.insert(QStringLiteral("xesam:album"), dbusText(text::replacingControlCodes(metadata.album)));
     if (!metadata.artUrl.empty())
         map.insert(QStringLiteral("mpris:artUrl"), QString::fromStdString(metadata.artUrl));
     return map;

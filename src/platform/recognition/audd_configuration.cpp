@@ -58,7 +58,19 @@ std::optional<std::string> environmentValue(std::string_view name) {
     return std::string(value);
 }
 
+// Written only before threads start (see takeAudDTokenFromEnvironment), read after.
+std::optional<std::string>& tokenTakenFromEnvironment() {
+    static std::optional<std::string> taken;
+    return taken;
+}
+
 }  // namespace
+
+void takeAudDTokenFromEnvironment() {
+    const std::string name(kAudDTokenVariable);
+    tokenTakenFromEnvironment() = environmentValue(name);
+    ::unsetenv(name.c_str());
+}
 
 std::optional<std::string> normalizedAudDToken(std::string_view text) {
     while (!text.empty() && isBlank(text.front())) {
@@ -151,7 +163,8 @@ std::optional<std::string> validatedAudDEndpoint(std::string_view text) {
 
 std::optional<AudDConfiguration> loadAudDConfiguration() {
     std::optional<std::string> token;
-    if (const std::optional<std::string> fromEnvironment = environmentValue(kAudDTokenVariable)) {
+    const std::optional<std::string>& taken = tokenTakenFromEnvironment();
+    if (const std::optional<std::string> fromEnvironment = taken ? taken : environmentValue(kAudDTokenVariable)) {
         token = normalizedAudDToken(*fromEnvironment);
         if (!token) {
             warn("ignored " + std::string(kAudDTokenVariable) + ": it holds no usable token");

@@ -55,7 +55,14 @@ AudDTokenFileRead readAudDTokenFile(const std::filesystem::path& file);
 // else would send the token and the audio unprotected.
 std::optional<std::string> validatedAudDEndpoint(std::string_view text);
 
-// The configuration from the environment and the token file; none when no token is set up.
+// Moves AUDD_API_TOKEN out of the environment into the program, so that no child process
+// (xdg-open, and the browser or file manager it starts) inherits the secret. main calls it
+// first, before any thread starts: changing the environment is unsafe once threads run.
+// Each call replaces what an earlier one kept, with nothing when the variable is unset.
+void takeAudDTokenFromEnvironment();
+
+// The configuration from the token taken from the environment (else AUDD_API_TOKEN as it is
+// now) or the token file; none when no token is set up.
 // Problems (a refused file or address) are logged as warnings and leave recognition off.
 std::optional<AudDConfiguration> loadAudDConfiguration();
 

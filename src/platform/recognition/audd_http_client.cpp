@@ -97,21 +97,25 @@ AudDHttpResult AudDHttpClient::post(const AudDConfiguration& configuration, cons
         const std::lock_guard lock(mutex_);
         running_ = nullptr;
     }
-    if (!tooLarge) {
+    // An aborted reply (time-out, oversized answer, abort()) is closed: nothing to read.
+    if (!tooLarge && reply->isOpen()) {
         body += reply->readAll();
     }
 
     if (timedOut) {
         return AudDHttpFailure{"The recognition service did not answer within " +
-                               text::formatFixed(static_cast<double>(options_.timeout.count()) / 1000.0, 1) + " seconds"};
+                                   text::formatFixed(static_cast<double>(options_.timeout.count()) / 1000.0, 1) +
+                                   " seconds",
+                               true};
     }
     if (tooLarge) {
-        return AudDHttpFailure{"The recognition service's answer was too large"};
+        return AudDHttpFailure{"The recognition service's answer was too large", false};
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // An HTTP error status still carries a body worth reading; a transport failure does not.
     if (!status.isValid()) {
-        return AudDHttpFailure{"The recognition service could not be reached: " + reply->errorString().toStdString()};
+        return AudDHttpFailure{"The recognition service could not be reached: " + reply->errorString().toStdString(),
+                               false};
     }
     return AudDHttpAnswer{status.toInt(), body.toStdString()};
 }

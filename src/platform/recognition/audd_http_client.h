@@ -43,6 +43,8 @@ struct AudDHttpAnswer {
 struct AudDHttpFailure {
     // For the log and the session's error; never holds the token.
     std::string description;
+    // No answer came within the time-out.
+    bool timedOut = false;
 };
 
 using AudDHttpResult = std::variant<AudDHttpAnswer, AudDHttpFailure>;

@@ -1,6 +1,5 @@
 #include "platform/recognition/audd_recognition_service.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -37,12 +36,6 @@ RecognitionError requestFailed(std::string description) {
                             .localizedDescription = std::move(description),
                             .recoverySuggestion = std::nullopt,
                             .debugDescription = std::nullopt};
-}
-
-RecognitionError unavailableBecause(std::string reason) {
-    RecognitionError error = RecognitionError::unavailable();
-    error.localizedDescription = std::move(reason);
-    return error;
 }
 
 }  // namespace
@@ -116,8 +109,9 @@ public:
         if (!requests) {
             return;
         }
-        if (const std::optional<std::string> refusal = requests->refusal()) {
-            reportUnavailableOnce(*refusal);
+        // Refused once, said once (by the factory's log line and the refusing answer): later
+        // audio, of any session, is dropped without a word.
+        if (requests->refusal()) {
             return;
         }
         bool wasQueued = false;
@@ -148,12 +142,6 @@ public:
         return collector_.take();
     }
 
-    void reportUnavailableOnce(const std::string& reason) {
-        if (!hasReportedUnavailable_.exchange(true)) {
-            reportNoMatch(unavailableBecause(reason));
-        }
-    }
-
     double secondsSince(double reading) const { return clock_.nowSeconds() - reading; }
 
     using RecognitionSession::reportMatch;
@@ -165,7 +153,6 @@ private:
     std::mutex mutex_;
     RecognitionClipCollector collector_;
     bool isQueued_ = false;
-    std::atomic<bool> hasReportedUnavailable_ = false;
 };
 
 void AudDRecognitionSessionFactory::Requests::run() {
@@ -208,8 +195,7 @@ AudDRecognitionSessionFactory::Requests::nextClip() {
 }
 
 void AudDRecognitionSessionFactory::Requests::recognize(AudDSession& session, const RecognitionClip& clip) {
-    if (const std::optional<std::string> reason = refusal()) {
-        session.reportUnavailableOnce(*reason);
+    if (refusal()) {
         return;
     }
     // A closed window would drop the report: the request would cost a credit for nothing.
@@ -248,10 +234,15 @@ void AudDRecognitionSessionFactory::Requests::recognize(AudDSession& session, co
             }
         },
         answer);
-    logRecognition(Level::info, "AudD request: " + std::to_string(upload.bytes.size()) + " bytes of " +
-                                    std::string(clipEncodingName(options_.encoding)) + " (" +
-                                    text::formatFixed(clip.audio.durationSeconds(), 2) + " s of audio), answered in " +
-                                    std::to_string(latency.count()) + " ms: " + outcome);
+    const std::string sent = "AudD request: " + std::to_string(upload.bytes.size()) + " bytes of " +
+                             std::string(clipEncodingName(options_.encoding)) + " (" +
+                             text::formatFixed(clip.audio.durationSeconds(), 2) + " s of audio), ";
+    if (const auto* failure = std::get_if<AudDHttpFailure>(&result)) {
+        logRecognition(Level::info, sent + "not answered after " + std::to_string(latency.count()) +
+                                        " ms: " + withoutToken(failure->description));
+    } else {
+        logRecognition(Level::info, sent + "answered in " + std::to_string(latency.count()) + " ms: " + outcome);
+    }
     deliver(session, clip, answer);
 }
 

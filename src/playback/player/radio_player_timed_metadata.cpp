@@ -5,6 +5,7 @@
 #include "library/log/app_log.h"
 #include "library/station_names.h"
 #include "playback/player/hls_timed_metadata_tap.h"
+#include "playback/player/latest_pending.h"
 #include "playback/player/radio_player.h"
 #include "playback/player/radio_player_anchor.h"
 #include "playback/player/timed_metadata_title.h"
@@ -16,10 +17,15 @@ std::shared_ptr<HlsTimedMetadataTap> RadioPlayer::makeTimedMetadataTap(const std
 {
     MainThread* mainThread = &mainThread_;
     std::weak_ptr<Anchor> anchor = anchor_;
+    // Segments may carry a new title in every tag: only the newest one waits.
+    auto pendingGroups = std::make_shared<LatestPending<std::vector<platform::TimedMetadataGroup>>>();
     return std::make_shared<HlsTimedMetadataTap>(
-        [mainThread, anchor, stationName, generation](std::vector<platform::TimedMetadataGroup> groups) {
-            mainThread->postWeak(anchor, [groups = std::move(groups), stationName, generation](Anchor& alive) {
-                alive.player->handleTimedMetadata(groups, stationName, generation);
+        [mainThread, anchor, stationName, generation, pendingGroups](std::vector<platform::TimedMetadataGroup> groups) {
+            if (!pendingGroups->put(std::move(groups)))
+                return;
+            mainThread->postWeak(anchor, [pendingGroups, stationName, generation](Anchor& alive) {
+                if (const auto newest = pendingGroups->take())
+                    alive.player->handleTimedMetadata(*newest, stationName, generation);
             });
         });
 }
@@ -30,10 +36,14 @@ void RadioPlayer::attachTimedMetadataOutput(platform::PlatformPlayer& player, co
     MainThread* mainThread = &mainThread_;
     std::weak_ptr<Anchor> anchor = anchor_;
     platform::PlatformPlayerObserver observer;
-    observer.onTimedMetadata = [mainThread, anchor, stationName,
-                                generation](const std::vector<platform::TimedMetadataGroup>& groups) {
-        mainThread->postWeak(anchor, [groups, stationName, generation](Anchor& alive) {
-            alive.player->handleTimedMetadata(groups, stationName, generation);
+    auto pendingGroups = std::make_shared<LatestPending<std::vector<platform::TimedMetadataGroup>>>();
+    observer.onTimedMetadata = [mainThread, anchor, stationName, generation,
+                                pendingGroups](const std::vector<platform::TimedMetadataGroup>& groups) {
+        if (!pendingGroups->put(groups))
+            return;
+        mainThread->postWeak(anchor, [pendingGroups, stationName, generation](Anchor& alive) {
+            if (const auto newest = pendingGroups->take())
+                alive.player->handleTimedMetadata(*newest, stationName, generation);
         });
     };
     timedMetadataOutput_ = player.observe(std::move(observer));

@@ -8,6 +8,7 @@
 
 #include "library/log/app_log.h"
 #include "playback/player/hls_timed_metadata_tap.h"
+#include "playback/player/latest_pending.h"
 #include "playback/player/radio_player.h"
 #include "playback/player/radio_player_anchor.h"
 #include "playback/player/track_title_log.h"
@@ -27,9 +28,15 @@ stream::StreamProxyCallbacks RadioPlayer::makeProxyCallbacks(
     std::weak_ptr<BroadcastRecordingCapture> capture = broadcastRecorder_->weakCapture();
 
     stream::StreamProxyCallbacks callbacks;
-    callbacks.onMetadata = [mainThread, anchor, stationName, generation](const std::optional<std::string>& title) {
-        mainThread->postWeak(anchor, [title, stationName, generation](Anchor& alive) {
-            alive.player->handleIcyTitle(title, stationName, generation);
+    // A station may change its title in every metadata block: only the newest one waits.
+    auto pendingTitle = std::make_shared<LatestPending<std::optional<std::string>>>();
+    callbacks.onMetadata = [mainThread, anchor, stationName, generation,
+                            pendingTitle](const std::optional<std::string>& title) {
+        if (!pendingTitle->put(title))
+            return;
+        mainThread->postWeak(anchor, [pendingTitle, stationName, generation](Anchor& alive) {
+            if (const auto newest = pendingTitle->take())
+                alive.player->handleIcyTitle(*newest, stationName, generation);
         });
     };
     callbacks.onStreamName = [mainThread, anchor, stationName, generation](const std::string& streamName) {

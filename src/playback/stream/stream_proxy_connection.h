@@ -1,9 +1,9 @@
 #pragma once
 
-// Serves the one request a player sends on one accepted socket: reads and routes it,
-// fetches the upstream resource (following redirects and playlists, rewriting HLS
-// playlists), relays the body and feeds the audio tap. Runs on its own thread; other
-// threads may only ask it to close.
+// Serves the one request a player sent on one accepted socket: routes its head (which the
+// server has read), fetches the upstream resource (following redirects and playlists,
+// rewriting HLS playlists), relays the body and feeds the audio tap. Runs on its own
+// thread; other threads may only ask it to close.
 
 #include <atomic>
 #include <cstdint>
@@ -31,8 +31,8 @@ struct ProxyContext {
 
 class StreamProxyConnection {
  public:
-  StreamProxyConnection(UniqueFd clientSocket, std::int64_t connectionID, std::shared_ptr<const ProxyContext> context,
-                        WakeEvent wake);
+  StreamProxyConnection(UniqueFd clientSocket, Bytes requestHead, std::int64_t connectionID,
+                        std::shared_ptr<const ProxyContext> context, WakeEvent wake);
 
   // Serves the request and closes the connection; called once, on the connection's thread.
   void run();
@@ -55,7 +55,6 @@ class StreamProxyConnection {
   };
 
   bool isClosed() const { return isClosed_.load(std::memory_order_acquire); }
-  std::optional<ProxyRequest> readRequest();
   void sendError(int statusCode, std::string_view reason);
   bool sendToPlayer(ByteView data);
   void close();
@@ -69,6 +68,7 @@ class StreamProxyConnection {
                  bool stripICY);
 
   UniqueFd clientSocket_;
+  const Bytes requestHead_;
   const std::int64_t connectionID_;
   const std::shared_ptr<const ProxyContext> context_;
   const WakeEvent wake_;

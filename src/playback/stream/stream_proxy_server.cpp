@@ -5,7 +5,10 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -14,6 +17,8 @@
 #include "concurrency/thread_name.h"
 #include "playback/stream/proxy_routing.h"
 #include "playback/stream/proxy_token.h"
+#include "playback/stream/request_head_reader.h"
+#include "playback/stream/response_head.h"
 #include "playback/stream/socket_io.h"
 #include "playback/stream/stream_proxy_connection.h"
 #include "playback/stream/unique_fd.h"
@@ -28,6 +33,17 @@ constexpr int listenBacklog = 128;
 // waits this long before trying again instead of spinning.
 constexpr std::chrono::milliseconds acceptErrorPause{100};
 
+// The player needs a few connections at a time (the stream, playlists, HLS segments);
+// a connection beyond this many is someone else's and is closed unserved.
+constexpr std::size_t maxConcurrentConnections = 16;
+// Accepted sockets whose request head is still due cost a descriptor and no thread. Past
+// this many, the oldest is closed: a player sends its head as soon as it has connected.
+constexpr std::size_t maxAwaitingHeads = 64;
+// Sockets accepted in one go before the heads already waiting are read again.
+constexpr std::size_t maxAcceptsPerRound = 16;
+// A socket still without a complete request head after this long is closed.
+constexpr std::chrono::seconds requestHeadDeadline{5};
+
 constexpr std::string_view acceptThreadLabel = "io.quorvane.Sorrelkin.StreamProxyServer.accept";
 constexpr std::string_view connectionThreadLabel = "io.quorvane.Sorrelkin.StreamProxyConnection";
 
@@ -41,7 +57,15 @@ StreamProxyStart failure(StreamProxyError::Kind kind, int code) {
 
 int currentErrno() { return errno != 0 ? errno : EIO; }
 
+using Clock = std::chrono::steady_clock;
+
 }  // namespace
+
+struct StreamProxyServer::AwaitingHead {
+  UniqueFd socket;
+  RequestHeadReader reader;
+  Clock::time_point deadline;
+};
 
 std::string StreamProxyError::message() const {
   if (kind == Kind::badURL) return "bad URL";
@@ -179,42 +203,89 @@ void StreamProxyServer::stop() {
 
 void StreamProxyServer::acceptLoop(const std::shared_ptr<State>& state) {
   detail::nameCurrentThread(acceptThreadLabel);
+  std::deque<AwaitingHead> awaiting;  // in accept order: the front is due first
+  std::vector<pollfd> entries;
   while (true) {
     for (std::thread& thread : state->takeFinishedThreads()) thread.join();
 
-    const WaitResult waited = waitForSocket(state->listenSocket.get(), POLLIN, state->acceptWake);
-    if (waited == WaitResult::woken) break;
-    UniqueFd client(::accept4(state->listenSocket.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-    if (!client.isValid()) {
-      if (waited == WaitResult::ready && isTransientAcceptError(errno)) continue;
+    entries.assign({{state->listenSocket.get(), POLLIN, 0}, {state->acceptWake.fd(), POLLIN, 0}});
+    for (const AwaitingHead& head : awaiting) entries.push_back({head.socket.get(), POLLIN, 0});
+    int timeout = -1;
+    if (!awaiting.empty()) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(awaiting.front().deadline - Clock::now());
+      timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    }
+    if (::poll(entries.data(), entries.size(), timeout) < 0) {
+      if (errno == EINTR) continue;
       if (!sleepUnlessWoken(state->acceptWake, acceptErrorPause)) break;
       continue;
     }
-    setNoDelay(client.get());
-    auto wake = WakeEvent::create();
-    if (!wake) {
-      if (!sleepUnlessWoken(state->acceptWake, acceptErrorPause)) break;
-      continue;
-    }
+    if (entries[1].revents != 0) break;
 
-    std::lock_guard lock(state->mutex);
-    if (!state->isRunning) break;
-    const std::int64_t connectionID = ++state->nextConnectionID;
-    auto connection =
-        std::make_shared<StreamProxyConnection>(std::move(client), connectionID, state->context, std::move(*wake));
-    try {
-      // The thread's removal waits for this lock, so its handle is stored before it runs.
-      state->threads.emplace(connectionID, std::thread([state, connection] {
-                               detail::nameCurrentThread(connectionThreadLabel);
-                               connection->run();
-                               state->removeConnection(connection->connectionID());
-                             }));
-      state->connections.emplace(connectionID, std::move(connection));
-    } catch (const std::system_error&) {
-      // No thread for it: the connection closes its socket as it goes.
+    const auto now = Clock::now();
+    std::deque<AwaitingHead> stillAwaiting;
+    for (std::size_t index = 0; index < awaiting.size(); ++index) {
+      AwaitingHead& head = awaiting[index];
+      if (entries[index + 2].revents != 0 && settle(state, head)) continue;
+      if (head.deadline <= now) continue;  // closed as it goes
+      stillAwaiting.push_back(std::move(head));
+    }
+    awaiting.swap(stillAwaiting);
+
+    if (entries[0].revents != 0 && !acceptWaiting(state, awaiting)) {
+      if (!sleepUnlessWoken(state->acceptWake, acceptErrorPause)) break;
     }
   }
   state->listenSocket.reset();
+}
+
+bool StreamProxyServer::acceptWaiting(const std::shared_ptr<State>& state, std::deque<AwaitingHead>& awaiting) {
+  for (std::size_t accepted = 0; accepted < maxAcceptsPerRound; ++accepted) {
+    UniqueFd client(::accept4(state->listenSocket.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    if (!client.isValid()) return isTransientAcceptError(errno);
+    setNoDelay(client.get());
+    AwaitingHead head{std::move(client), {}, Clock::now() + requestHeadDeadline};
+    if (settle(state, head)) continue;  // the head came with the connection
+    if (awaiting.size() == maxAwaitingHeads) awaiting.pop_front();
+    awaiting.push_back(std::move(head));
+  }
+  return true;
+}
+
+bool StreamProxyServer::settle(const std::shared_ptr<State>& state, AwaitingHead& head) {
+  switch (head.reader.readAvailable(head.socket.get())) {
+    case RequestHeadReader::Progress::waiting:
+      return false;
+    case RequestHeadReader::Progress::failed:
+      sendOnce(head.socket.get(), asBytes(errorResponse(400, "Bad Request")));
+      return true;
+    case RequestHeadReader::Progress::complete:
+      startConnection(state, std::move(head.socket), head.reader.take());
+      return true;
+  }
+  return true;
+}
+
+void StreamProxyServer::startConnection(const std::shared_ptr<State>& state, UniqueFd client, Bytes requestHead) {
+  auto wake = WakeEvent::create();
+  if (!wake) return;  // no descriptor left: the socket closes unserved
+
+  std::lock_guard lock(state->mutex);
+  if (!state->isRunning || state->threads.size() >= maxConcurrentConnections) return;
+  const std::int64_t connectionID = ++state->nextConnectionID;
+  auto connection = std::make_shared<StreamProxyConnection>(std::move(client), std::move(requestHead), connectionID,
+                                                            state->context, std::move(*wake));
+  try {
+    // The thread's removal waits for this lock, so its handle is stored before it runs.
+    state->threads.emplace(connectionID, std::thread([state, connection] {
+                             detail::nameCurrentThread(connectionThreadLabel);
+                             connection->run();
+                             state->removeConnection(connection->connectionID());
+                           }));
+    state->connections.emplace(connectionID, std::move(connection));
+  } catch (const std::system_error&) {
+    // No thread for it: the connection closes its socket as it goes.
+  }
 }
 
 }  // namespace tovalune::stream

@@ -2,7 +2,9 @@
 
 // The local HTTP proxy of one playback: listens on 127.0.0.1 (a free port), hands the
 // player localURL(), and serves each player request on its own connection thread, which
-// fetches the station's stream and reports what passes through the callbacks.
+// fetches the station's stream and reports what passes through the callbacks. Only a few
+// connections run at a time, and one that sends no request head soon is closed, so
+// clients that connect and idle cost little and never lock the player out.
 //
 //   auto started = StreamProxyServer::start(stationURL, callbacks);
 //   if (!started.server) fail(started.error->message());
@@ -13,13 +15,16 @@
 // Connection numbers start at 1 in every server and are never reused by it.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "net/url.h"
+#include "playback/stream/bytes.h"
 #include "playback/stream/stream_proxy_callbacks.h"
+#include "playback/stream/unique_fd.h"
 
 namespace tovalune::stream {
 
@@ -64,9 +69,16 @@ class StreamProxyServer final {
 
  private:
   struct State;
+  struct AwaitingHead;  // an accepted socket whose request head is still arriving
   explicit StreamProxyServer(std::shared_ptr<State> state);
 
   static void acceptLoop(const std::shared_ptr<State>& state);
+  // Accepts what the listening socket has queued; false after an error that does not go
+  // away by itself (no descriptor left).
+  static bool acceptWaiting(const std::shared_ptr<State>& state, std::deque<AwaitingHead>& awaiting);
+  // Reads what arrived of a head; true once the socket is dealt with (served or closed).
+  static bool settle(const std::shared_ptr<State>& state, AwaitingHead& head);
+  static void startConnection(const std::shared_ptr<State>& state, UniqueFd client, Bytes requestHead);
 
   std::shared_ptr<State> state_;
   std::thread acceptThread_;

@@ -65,7 +65,14 @@ void StreamProxyConnection::fetch(const ProxyRequest& request, net::Url url) {
              " parseICY=" + (stripICY ? "true" : "false");
     });
 
-    if (auto location = redirectLocation(response, url)) {
+    if (isRedirect(response)) {
+      auto location = redirectLocation(response, url);
+      if (!location) {
+        // Relayed, the player would fetch it itself, around the proxy.
+        AppLog::Category::logStreamMessage([] { return std::string("redirect refused: not followed by the proxy"); });
+        sendError(502, "Bad upstream URL");
+        return;
+      }
       AppLog::Category::logStreamMessage([&] { return "following redirect to " + location->toStringWithoutUserInfo(); });
       url = std::move(*location);
       continue;  // the current upstream closes at the end of this iteration

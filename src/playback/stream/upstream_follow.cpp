@@ -45,12 +45,18 @@ bool isAsciiDigits(std::string_view text) {
 
 }  // namespace
 
-std::optional<net::Url> redirectLocation(const UpstreamResponse& response, const net::Url& fetchedURL) {
+bool isRedirect(const UpstreamResponse& response) {
   const auto status = response.statusCode();
-  if (!status || !isRedirectStatus(*status)) return std::nullopt;
-  const std::string* location = response.header("location");
-  if (!location) return std::nullopt;
-  return resolvePlaylistURL(*location, fetchedURL);
+  return status && isRedirectStatus(*status) && response.header("location") != nullptr;
+}
+
+std::optional<net::Url> redirectLocation(const UpstreamResponse& response, const net::Url& fetchedURL) {
+  if (!isRedirect(response)) return std::nullopt;
+  auto location = resolvePlaylistURL(*response.header("location"), fetchedURL);
+  if (location && fetchedURL.schemeLowercased() == "https" && location->schemeLowercased() != "https") {
+    return std::nullopt;
+  }
+  return location;
 }
 
 bool isPlaylistResponse(const std::string* contentType, const net::Url& fetchedURL) {

@@ -11,8 +11,12 @@
 
 namespace tovalune::stream {
 
-// The http or https URL a 301, 302, 303, 307 or 308 response with a "location" points
-// to, resolved against the URL that was fetched.
+// A 301, 302, 303, 307 or 308 response with a "location".
+bool isRedirect(const UpstreamResponse& response);
+
+// The http or https URL a redirect points to, resolved against the URL that was fetched.
+// Nothing for a location that gives no such URL, and for one that leads from https down
+// to http: the proxy follows neither, and the player must not either.
 std::optional<net::Url> redirectLocation(const UpstreamResponse& response, const net::Url& fetchedURL);
 
 // A playlist by its content type, or, when the type says nothing either way, by the

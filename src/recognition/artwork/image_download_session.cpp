@@ -16,6 +16,8 @@
 #include <system_error>
 #include <utility>
 
+#include "recognition/artwork/image_cache_folder.h"
+
 namespace tovalune::recognition {
 namespace {
 
@@ -96,8 +98,7 @@ ImageDownloadSession::ImageDownloadSession(Configuration configuration)
       context_(std::make_unique<QObject>()) {
     manager_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     if (configuration.diskCacheFolder) {
-        std::error_code ignored;
-        std::filesystem::create_directories(*configuration.diskCacheFolder, ignored);
+        preparePrivateImageCacheFolder(*configuration.diskCacheFolder);
         auto* cache = new QNetworkDiskCache(manager_.get()); // owned by the manager
         cache->setCacheDirectory(QString::fromStdString(configuration.diskCacheFolder->string()));
         cache->setMaximumCacheSize(configuration.diskCacheBytes);

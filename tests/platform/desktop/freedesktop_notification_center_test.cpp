@@ -136,6 +136,18 @@ TEST_F(FreedesktopNotificationCenterTest, EscapesBodiesAndAddsButtonsOnlyWhereTh
     }
 }
 
+TEST_F(FreedesktopNotificationCenterTest, ControlCodesInTheSummaryBecomeSpaces)
+{
+    // A station's title: terminal escapes, a line break, a C1 control; the joiner of an emoji
+    // sequence is text and stays.
+    NotificationRequest shown = request("track", "Jazz\nFM");
+    shown.title = "\x1B[31mRed\r\nSong\u0085\x07 \U0001F469\u200D\U0001F3A4";
+    ASSERT_EQ(add(std::move(shown)), std::nullopt);
+    ASSERT_EQ(server->calls().size(), 1u);
+    EXPECT_EQ(server->calls()[0].summary, QStringLiteral(u" [31mRed  Song   \U0001F469\u200D\U0001F3A4"));
+    EXPECT_EQ(server->calls()[0].body, "Jazz\nFM");
+}
+
 TEST_F(FreedesktopNotificationCenterTest, ReportsAFailedOrUnansweredNotify)
 {
     server->notifyError = QStringLiteral("too many notifications");

@@ -122,6 +122,15 @@ TEST_F(MprisProperties, InvalidUtf8IsReplacedBeforeItReachesTheBus)
     EXPECT_EQ(playerProperty("PlaybackStatus").toString(), QStringLiteral("Stopped"));
 }
 
+TEST_F(MprisProperties, ControlCodesBecomeSpacesBeforeTheyReachTheBus)
+{
+    center->setNowPlayingInfo(item("\x1B]0;title\x07Song\r\nTwo\u009B", "Jazz\tFM\x7F", "Live\x1B[2J"));
+    const QVariantMap shown = metadata();
+    EXPECT_EQ(shown.value("xesam:title").toString(), QStringLiteral(" ]0;title Song  Two "));
+    EXPECT_EQ(shown.value("xesam:artist").toStringList(), QStringList{QStringLiteral("Jazz FM ")});
+    EXPECT_EQ(shown.value("xesam:album").toString(), QStringLiteral("Live [2J"));
+}
+
 TEST_F(MprisProperties, PropertiesChangedNamesOnlyWhatChanged)
 {
     const auto changes = recordPropertiesChanged();

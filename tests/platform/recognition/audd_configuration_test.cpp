@@ -3,8 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QProcess>
+#include <QString>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -82,6 +87,34 @@ TEST_F(AudDConfigurationTest, EnvironmentTokenComesFirstAndGoesToTheDefaultEndpo
     ASSERT_TRUE(configuration);
     EXPECT_EQ(configuration->token.reveal(), "from-environment");
     EXPECT_EQ(configuration->endpoint, "https://api.audd.io/");
+}
+
+TEST_F(AudDConfigurationTest, TheTokenTakenAtStartReachesNoChildProcess) {
+    // A stand-in opener first on PATH that writes down the environment it was given.
+    const test::TempDir bin("tovalune-opener");
+    const std::filesystem::path record = bin.file("environment");
+    const std::filesystem::path opener = bin.writeFile("xdg-open", "#!/bin/sh\nenv > '" + record.string() + "'\n");
+    ::chmod(opener.c_str(), 0755);
+    const ScopedVariable path("PATH", bin.path().string() + ":" + std::getenv("PATH"));
+    const ScopedVariable fromEnvironment("AUDD_API_TOKEN", "tok-kept-from-children");
+
+    takeAudDTokenFromEnvironment();
+    EXPECT_EQ(std::getenv("AUDD_API_TOKEN"), nullptr);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdg-open"), {QStringLiteral("https://example.com/")}), 0);
+    std::ifstream written(record);
+    const std::string environment{std::istreambuf_iterator<char>(written), {}};
+    EXPECT_NE(environment.find("PATH="), std::string::npos) << environment;
+    EXPECT_EQ(environment.find("AUDD_API_TOKEN"), std::string::npos);
+    EXPECT_EQ(environment.find("tok-kept-from-children"), std::string::npos);
+
+    // The program itself still has it.
+    const std::optional<AudDConfiguration> configuration = loadAudDConfiguration();
+    ASSERT_TRUE(configuration.has_value());
+    EXPECT_EQ(configuration->token.reveal(), "tok-kept-from-children");
+
+    // Taken again with the variable unset, nothing is kept.
+    takeAudDTokenFromEnvironment();
+    EXPECT_FALSE(loadAudDConfiguration().has_value());
 }
 
 TEST_F(AudDConfigurationTest, PrivateTokenFileEnablesRecognition) {

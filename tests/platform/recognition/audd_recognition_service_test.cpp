@@ -91,6 +91,20 @@ private:
     std::vector<std::thread::id> threads_;
 };
 
+// What Qt printed meanwhile (its warnings about misuse of a reply, say).
+std::mutex qtMessagesMutex;
+std::vector<std::string> qtMessages;
+
+void recordQtMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
+    const std::lock_guard lock(qtMessagesMutex);
+    qtMessages.push_back(message.toStdString());
+}
+
+std::vector<std::string> takeQtMessages() {
+    const std::lock_guard lock(qtMessagesMutex);
+    return std::exchange(qtMessages, {});
+}
+
 class AudDRecognitionServiceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { test::QtGuiApplication::start(); }
@@ -267,7 +281,7 @@ TEST_F(AudDRecognitionServiceTest, NoMatchAndEveryErrorBecomeExactlyOneNoMatch) 
     }
 }
 
-TEST_F(AudDRecognitionServiceTest, RefusedTokenOrExhaustedLimitTurnsTheFactoryUnavailableOnce) {
+TEST_F(AudDRecognitionServiceTest, RefusedTokenOrExhaustedLimitTurnsTheFactoryUnavailableAndIsSaidOnce) {
     for (const char* answer : {"error_900_invalid_token", "error_902_limit_reached_addStream"}) {
         SCOPED_TRACE(answer);
         sink->clear();
@@ -281,21 +295,23 @@ TEST_F(AudDRecognitionServiceTest, RefusedTokenOrExhaustedLimitTurnsTheFactoryUn
         EXPECT_FALSE(factory->isAvailable());
         EXPECT_TRUE(factory->unavailableReason().starts_with("AudD refused the API token: ")) << factory->unavailableReason();
 
-        // Later audio, of this session or a new one, is not sent; each session says why once.
+        // Later audio, of this session or of the new ones a recogniser makes for every
+        // song, is neither sent nor reported: the refusal was said once, and a report per
+        // session would be an error line per song for as long as the program runs.
         feed(*session, 4.0);
         feed(*session, 4.0);
         Reports laterReports;
-        const auto later = factory->makeSession(laterReports.handlers());
-        feed(*later, 4.0);
-        feed(*later, 4.0);
+        for (int song = 0; song < 3; ++song) {
+            const auto later = factory->makeSession(laterReports.handlers());
+            feed(*later, 4.0);
+            feed(*later, 4.0);
+        }
         factory.reset();
         EXPECT_EQ(audd.uploads().size(), uploadsBefore + 1);
         const auto noMatches = caseReports.noMatches();
-        ASSERT_EQ(noMatches.size(), 2u);
+        ASSERT_EQ(noMatches.size(), 1u);
         EXPECT_EQ(noMatches[0]->domain, kAudDErrorDomain);
-        EXPECT_TRUE(noMatches[1]->isUnavailable());
-        ASSERT_EQ(laterReports.noMatches().size(), 1u);
-        EXPECT_TRUE(laterReports.noMatches()[0]->isUnavailable());
+        EXPECT_EQ(laterReports.count(), 0u);
         const std::vector<std::string> warnings = linesOfType(LogType::error);
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_TRUE(warnings[0].starts_with("AudD refused the API token, song recognition is off until Tovalune restarts: "))
@@ -358,11 +374,22 @@ TEST_F(AudDRecognitionServiceTest, UnverifiedServerOrNoAnswerInTimeIsOneFailedRe
     quick.http.timeout = 300ms;
     makeFactory(quick);
     Reports late;
+    sink->clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordQtMessage);
     const auto session = factory->makeSession(late.handlers());
     feed(*session, 3.0);
     ASSERT_TRUE(late.waitFor(1));
     EXPECT_EQ(late.noMatches()[0]->message(), "The recognition service did not answer within 0.3 seconds");
     EXPECT_EQ(late.noMatches()[0]->code, kRecognitionRequestFailedCode);
+    // Said in the program's words, and the aborted reply is not read.
+    const std::vector<std::string> info = linesOfType(LogType::info);
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_TRUE(info[0].ends_with(" ms: The recognition service did not answer within 0.3 seconds")) << info[0];
+    EXPECT_NE(info[0].find("of audio), not answered after "), std::string::npos) << info[0];
+    qInstallMessageHandler(previous);
+    for (const std::string& message : takeQtMessages()) {
+        EXPECT_EQ(message.find("QIODevice"), std::string::npos) << message;
+    }
 
     // Going away cuts a hanging request short instead of waiting out the time-out.
     makeFactory(options());

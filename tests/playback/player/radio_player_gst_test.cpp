@@ -15,6 +15,7 @@
 #include "playback/player/radio_player.h"
 #include "playback/player/song_recognizer_playback.h"
 #include "support/encoded_audio_fixtures.h"
+#include "support/icy_stream.h"
 #include "support/fakesink_radio_player.h"
 #include "support/loopback_server.h"
 #include "support/wait_until.h"
@@ -104,6 +105,47 @@ TEST_F(RadioPlayerEndToEnd, IcyStationPlaysAndPublishesItsTitle)
 
     player->stop();
     EXPECT_EQ(player->playbackStatus(), PlaybackStatus::stopped());
+}
+
+TEST_F(RadioPlayerEndToEnd, AStationChangingItsTitleInEveryBlockLeavesOneTitleWaiting)
+{
+    audio = asText(encodeToneFixture("mp3", 2.0));
+    ASSERT_FALSE(audio.empty());
+    // The smallest interval a station can announce, with a new title after each one.
+    constexpr std::size_t kMetaInterval = 16;
+    std::atomic<std::size_t> titlesSent{0};
+    std::atomic<bool> paused{false};
+    server.route("/flood", Response::stream([&](Writer& writer) {
+                     for (std::size_t offset = 0;; offset = (offset + kMetaInterval) % audio.size()) {
+                         if (paused) {
+                             if (!writer.sleepFor(5ms))
+                                 return false;
+                             continue;
+                         }
+                         const std::size_t number = titlesSent.load() + 1;
+                         const std::string block =
+                             audio.substr(offset, kMetaInterval) +
+                             icyMetadataBlock(icyTitleText("Flood - Title " + std::to_string(number)));
+                         if (!writer.write(block))
+                             return false;
+                         titlesSent = number;
+                     }
+                 }).withHeader("icy-metaint", std::to_string(kMetaInterval)));
+    const auto station =
+        RadioStation::make(RadioStation::Fields{.name = "Flood", .streamURLString = server.url("/flood")});
+
+    player->play(*station);
+    ASSERT_TRUE(waitFor([&] { return player->playbackStatus() == PlaybackStatus::playing("Flood"); })) << statusTrail();
+
+    // A main thread that is busy elsewhere while thousands of titles arrive.
+    const std::size_t sentBefore = titlesSent.load();
+    ASSERT_TRUE(waitUntil([&] { return titlesSent.load() >= sentBefore + 5000; }, kDeadline));
+    // Held (not ended) so that what is queued by now is finite.
+    paused = true;
+    const std::size_t ran = mainThread.runPending();
+    EXPECT_LT(ran, 100U) << "one job per title would be about " << titlesSent.load() - sentBefore;
+    ASSERT_TRUE(player->currentTrackTitle().has_value());
+    EXPECT_TRUE(player->currentTrackTitle()->starts_with("Flood - Title ")) << *player->currentTrackTitle();
 }
 
 TEST_F(RadioPlayerEndToEnd, HlsStationPublishesItsTimedMetadataTitle)

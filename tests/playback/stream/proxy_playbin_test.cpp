@@ -5,12 +5,15 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "proxy_test_support.h"
 #include "support/icy_stream.h"
@@ -176,6 +179,47 @@ TEST(ProxyPlaybin, PlaysAnHlsStreamThroughRewrittenPlaylists) {
   ASSERT_FALSE(events.empty());
   EXPECT_TRUE(events.front().starts_with("contentType video/mp2t hlsMedia ")) << events.front();
   EXPECT_FALSE(upstream.requestsForPath("/hls/audio/seg0.ts").empty());
+}
+
+// Threads of this process, the proxy's among them.
+std::size_t threadCount() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+TEST(ProxyPlaybin, PlaysWhileIdleConnectionsFloodThePort) {
+  const test::TempDir directory("tovalune-proxy-playbin");
+  const std::string mp3 = runToFile(std::string(kToneSource), directory.file("tone.mp3"));
+  ASSERT_GT(mp3.size(), 10'000U);
+  test::LoopbackServer upstream;
+  upstream.route("/live.mp3", test::Response::icy(test::IcyStreamOptions::withTitles(mp3, 8192, {"A - One", "A - Two"})));
+  testing::CallbackRecorder recorder;
+  auto server = testing::startProxy(upstream.url("/live.mp3"), recorder.callbacks());
+  ASSERT_TRUE(server);
+
+  // Connections that never send a request, all accepted before the player's own.
+  constexpr int kFloodConnections = 200;
+  const std::size_t threadsBefore = threadCount();
+  std::vector<std::unique_ptr<testing::PlayerClient>> flood;
+  for (int i = 0; i < kFloodConnections; ++i) {
+    flood.push_back(std::make_unique<testing::PlayerClient>(*server->localURL().port()));
+    ASSERT_TRUE(flood.back()->isConnected());
+  }
+  {
+    Playback playback(server->localURL().toString());
+    EXPECT_EQ(playback.reachPlaying(), "");
+    EXPECT_TRUE(recorder.waitForEvent("metadata A - Two"));
+    // Playback's own threads and a few proxy connections, never one per idle client.
+    EXPECT_LT(threadCount(), threadsBefore + kFloodConnections / 2);
+  }
+  // None of them is held open past the wait for a request head.
+  const auto closeBy = std::chrono::steady_clock::now() + testing::kClientDeadline;
+  for (const auto& client : flood) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(closeBy - std::chrono::steady_clock::now());
+    EXPECT_TRUE(client->waitForClose(std::max(left, std::chrono::milliseconds(0))));
+  }
+  server->stop();
 }
 
 }  // namespace

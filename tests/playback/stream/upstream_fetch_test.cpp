@@ -102,14 +102,40 @@ TEST(UpstreamFetch, FollowsRedirectsWithTheSameRequest) {
   }
 }
 
-TEST(UpstreamFetch, RedirectToAnotherSchemeReachesThePlayer) {
-  LoopbackServer upstream;
-  upstream.route("/live", Response::redirect(301, "ftp://files.example/live").withHeader("X-Why", "moved"));
-  const auto server = startProxy(upstream.url("/live"));
-  ASSERT_TRUE(server);
-  const HttpReply reply = fetchThroughProxy(*server, entryTarget(*server));
-  EXPECT_EQ(reply.head, "HTTP/1.1 301 Moved Permanently\r\nLocation: ftp://files.example/live\r\nContent-Length: 0\r\n"
-                        "X-Why: moved\r\n\r\n");
+TEST(UpstreamFetch, ARedirectTheProxyWillNotFollowIsABadUpstream) {
+  // Relayed, any of these would make the player fetch the location itself, around the proxy.
+  LoopbackServer plain;
+  plain.route("/plain", Response::fixed("plain audio", "audio/mpeg"));
+  LoopbackServer secure(test::LoopbackServerOptions{.tls = pki().server});
+  struct Case {
+    const char* label;
+    std::string location;
+  };
+  const Case cases[] = {
+      {"another scheme", "ftp://files.example/live"},
+      {"unparseable", "/live stream?a b"},
+      {"https down to http", plain.url("/plain")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    secure.route("/live", Response::redirect(301, c.location).withHeader("X-Why", "moved"));
+    const auto server = startProxy(secure.url("/live", "localhost"));
+    ASSERT_TRUE(server);
+    const HttpReply reply = fetchThroughProxy(*server, entryTarget(*server));
+    EXPECT_EQ(reply.statusLine(), "HTTP/1.1 502 Bad upstream URL");
+    EXPECT_EQ(reply.body, "Bad upstream URL");
+  }
+  EXPECT_TRUE(plain.requests().empty());
+
+  // Up to https, or from http to http, is followed as before.
+  secure.route("/secure", Response::fixed("secure audio", "audio/mpeg"));
+  plain.route("/up", Response::redirect(302, secure.url("/secure", "localhost")));
+  plain.route("/across", Response::redirect(302, "/plain"));
+  for (const auto& [target, body] : {std::pair{"/up", "secure audio"}, std::pair{"/across", "plain audio"}}) {
+    const auto server = startProxy(plain.url(target));
+    ASSERT_TRUE(server);
+    EXPECT_EQ(fetchThroughProxy(*server, entryTarget(*server)).body, body);
+  }
 }
 
 TEST(UpstreamFetch, FollowsEightRedirectsButNotNine) {

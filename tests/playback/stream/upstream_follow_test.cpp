@@ -85,6 +85,17 @@ TEST(UpstreamFollow, RedirectLocation) {
   EXPECT_EQ(location("HTTP/1.1 301 Moved\r\nLocation: ftp://x.example/"), std::nullopt);
   EXPECT_EQ(location("HTTP/1.1 300 Choices\r\nLocation: /x"), std::nullopt);
   EXPECT_EQ(location("HTTP/1.1 307 T"), std::nullopt);
+  EXPECT_EQ(location("HTTP/1.1 302 Found\r\nLocation: /a b"), std::nullopt);
+
+  const net::Url secure = url("https://h.example/a");
+  const auto fromSecure = [&](const std::string& target) {
+    const auto response = UpstreamResponse::parse(asBytes("HTTP/1.1 302 Found\r\nLocation: " + target + "\r\n\r\n"), {});
+    const auto found = redirectLocation(*response, secure);
+    return found ? std::optional<std::string>(found->toString()) : std::nullopt;
+  };
+  EXPECT_EQ(fromSecure("http://h.example/b"), std::nullopt);
+  EXPECT_EQ(fromSecure("HTTPS://cdn.example/b"), "HTTPS://cdn.example/b");
+  EXPECT_EQ(fromSecure("//cdn.example/b"), "https://cdn.example/b");
 }
 
 }  // namespace

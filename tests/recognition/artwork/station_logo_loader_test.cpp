@@ -8,9 +8,12 @@
 
 #include <QObject>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -183,6 +186,31 @@ TEST_F(StationLogoLoaderTest, DiskCacheServesAnotherLoaderWithoutARequest) {
     StationLogoLoader second(test::testLoaderOptions(clock, folder));
     EXPECT_EQ(dataOf(second, server.url("/logo.png")), logo);
     EXPECT_EQ(server.requestCount(), 1u);
+}
+
+TEST_F(StationLogoLoaderTest, CacheFoldersAreTheUsersAlone) {
+    const auto modeOf = [](const std::filesystem::path& folder) {
+        struct stat status {};
+        EXPECT_EQ(::lstat(folder.c_str(), &status), 0) << folder;
+        return status.st_mode & 07777;
+    };
+    const mode_t previousMask = ::umask(022);
+    // Made by this run.
+    const auto fresh = cacheDir.path() / "fresh" / "Tovalune" / "StationLogos";
+    { StationLogoLoader made(test::testLoaderOptions(clock, fresh)); }
+    EXPECT_EQ(modeOf(fresh), 0700u);
+    EXPECT_EQ(modeOf(fresh.parent_path()), 0700u);
+    // Left open by an earlier run.
+    const auto earlier = cacheDir.path() / "earlier" / "Tovalune" / "StationLogos";
+    std::filesystem::create_directories(earlier);
+    ::chmod(earlier.c_str(), 0755);
+    ::chmod(earlier.parent_path().c_str(), 0755);
+    { StationLogoLoader tightened(test::testLoaderOptions(clock, earlier)); }
+    EXPECT_EQ(modeOf(earlier), 0700u);
+    EXPECT_EQ(modeOf(earlier.parent_path()), 0700u);
+    // Above the program's own folder, nothing is touched.
+    EXPECT_EQ(modeOf(earlier.parent_path().parent_path()), 0755u);
+    ::umask(previousMask);
 }
 
 TEST_F(StationLogoLoaderTest, RefusedResponseIsNotAnsweredFromTheDiskCacheLater) {
