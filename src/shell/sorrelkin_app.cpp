@@ -262,9 +262,13 @@ SorrelkinApp::makeStatusBarController(std::shared_ptr<OnboardingState> onboardin
             .cloudSync = CloudSyncStatus::shared(),
             .launch = *launch_,
             .notificationCenter = notificationCenter_.get(),
-            // No server owning the notification service: nothing we post can show.
+            // No server running and none the bus would start: nothing we post can show. Not
+            // known yet: no warning.
             .hasNotificationService =
-                [this] { return notificationActions_ && !notificationActions_->serviceOwner().isEmpty(); },
+                [this] {
+                    return notificationActions_ && (!notificationActions_->hasLookedUpService() ||
+                                                    notificationActions_->isServiceAvailable());
+                },
             .urlOpener = &urlOpener_,
         });
     };
