@@ -185,6 +185,8 @@ int SorrelkinApp::run()
     }
     modelContainer_ = std::move(opened).value();
     buildRunObjects();
+    // Nothing records yet: recordings a crash cut off are finished now.
+    radioPlayer_->broadcastRecorder().finishLeftoverRecordings();
 
     applicationWillFinishLaunching();
 
