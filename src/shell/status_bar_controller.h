@@ -224,8 +224,9 @@ public:
     bool playPreviousStation();
     // Marks or unmarks the entry's song as a favourite, saves, and flashes a heart.
     void setFavorite(bool on, PlayedTrack& entry);
-    // Opens a song link: https only; the music application first for its links.
-    bool openTrackURL(const net::Url& url);
+    // Opens a song link: https only; the music application first for its links. `done`
+    // hears later whether something opened it.
+    void openTrackURL(const net::Url& url, platform::UrlOpener::Completion done);
 
     // ---- First run (status_bar_controller_first_run.cpp) ----
     void onboardingFinished(bool skipped);

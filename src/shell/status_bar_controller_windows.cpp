@@ -89,7 +89,13 @@ void StatusBarController::showPlaybackHistory()
         const PlaybackHistoryWindowContext context{
             .modelContainer = modelContainer_,
             .navigation = *playbackHistoryNavigation_,
-            .openTrackURL = [weak](const net::Url& url) { return weak && weak->openTrackURL(url); },
+            .openTrackURL =
+                [weak](const net::Url& url, platform::UrlOpener::Completion done) {
+                    if (weak)
+                        weak->openTrackURL(url, std::move(done));
+                    else if (done)
+                        done(false);
+                },
         };
         return makeContent(windowContents_.playbackHistory, context, "The playback history is not available yet.");
     });
@@ -173,7 +179,8 @@ void StatusBarController::revealRecording(const std::string& fileName)
     const QPointer<StatusBarController> weak(this);
     auto openFolder = [weak, folder = *recordings.folder] {
         if (weak && weak->urlOpener_ != nullptr)
-            weak->urlOpener_->open(QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString().toStdString());
+            weak->urlOpener_->open(
+                QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString().toStdString(), {});
     };
     if (!fileRevealer_) {
         openFolder();

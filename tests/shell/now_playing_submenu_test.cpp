@@ -344,7 +344,10 @@ TEST_P(OpenTrackURL, OpensOnlyWebLinksPreferringTheMusicApplication)
     urlOpener.handledSchemes = linkCase.handledSchemes;
     urlOpener.refused = linkCase.refused;
     makeController();
-    EXPECT_EQ(controller->openTrackURL(*net::Url::parse(linkCase.url)), linkCase.opens);
+    std::optional<bool> opened;
+    controller->openTrackURL(*net::Url::parse(linkCase.url), [&opened](bool answer) { opened = answer; });
+    mainThread.runPending();
+    EXPECT_EQ(opened, linkCase.opens);
     EXPECT_EQ(urlOpener.opened, linkCase.opened);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Links and folders recorded instead of opened; a test decides which schemes have a handler
-// and whether opening succeeds.
+// and whether opening succeeds. Answers are given at once, inside the call.
 
 #include <set>
 #include <string>
@@ -13,12 +13,17 @@ namespace tovalune::test {
 
 class FakeUrlOpener final : public platform::UrlOpener {
 public:
-    bool open(const std::string& url) override
+    void open(const std::string& url, Completion done) override
     {
         opened.push_back(url);
-        return !refused.contains(url.substr(0, url.find(':')));
+        if (done)
+            done(!refused.contains(url.substr(0, url.find(':'))));
     }
-    bool hasHandler(const std::string& scheme) override { return handledSchemes.contains(scheme); }
+    void hasHandler(const std::string& scheme, HandlerAnswer answer) override
+    {
+        if (answer)
+            answer(handledSchemes.contains(scheme));
+    }
 
     std::vector<std::string> opened;
     std::set<std::string> handledSchemes;
