@@ -248,7 +248,8 @@ std::optional<net::Url> StatusBarController::trackLink(const PlayedTrack& entry,
     return recognition::appleMusicDestination(entry, currentStorefront()).url();
 }
 
-void StatusBarController::openTrack(const std::optional<std::string>& identifier, TrackDestination destination)
+void StatusBarController::openTrack(const std::optional<std::string>& identifier, TrackDestination destination,
+                                    const std::optional<std::string>& activationToken)
 {
     const auto entry = identifier ? playbackHistoryRecorder_->entryWithIdentifier(*identifier) : nullptr;
     if (!entry) {
@@ -261,12 +262,13 @@ void StatusBarController::openTrack(const std::optional<std::string>& identifier
                        "Tovalune could not open this track in " + destinationName(destination) + ".");
         return;
     }
-    openTrackLink(*link, destination);
+    openTrackLink(*link, destination, activationToken);
 }
 
-void StatusBarController::openTrackLink(const net::Url& url, TrackDestination destination)
+void StatusBarController::openTrackLink(const net::Url& url, TrackDestination destination,
+                                        const std::optional<std::string>& activationToken)
 {
-    openTrackURL(url, [weak = QPointer<StatusBarController>(this), destination](bool opened) {
+    openTrackURL(url, activationToken, [weak = QPointer<StatusBarController>(this), destination](bool opened) {
         if (!opened && weak) {
             weak->showTrackAlert("Could Not Open Track",
                                  "Tovalune could not open this track in " + destinationName(destination) + ".");
@@ -276,6 +278,12 @@ void StatusBarController::openTrackLink(const net::Url& url, TrackDestination de
 
 void StatusBarController::openTrackURL(const net::Url& url, platform::UrlOpener::Completion done)
 {
+    openTrackURL(url, std::nullopt, std::move(done));
+}
+
+void StatusBarController::openTrackURL(const net::Url& url, const std::optional<std::string>& activationToken,
+                                       platform::UrlOpener::Completion done)
+{
     // Song links come from recognition answers and stored history: only web links open.
     if (urlOpener_ == nullptr || url.scheme() != "https") {
         if (done)
@@ -284,22 +292,24 @@ void StatusBarController::openTrackURL(const net::Url& url, platform::UrlOpener:
     }
     const std::optional<net::Url> musicLink = recognition::musicAppURL(url);
     if (!musicLink) {
-        urlOpener_->open(url.toString(), std::move(done));
+        urlOpener_->open(url.toString(), activationToken, std::move(done));
         return;
     }
     // The music application first; its answers come later, when this controller may be gone.
     const QPointer<StatusBarController> weak(this);
-    urlOpener_->hasHandler("music", [weak, url, musicLink = *musicLink, done = std::move(done)](bool handled) mutable {
+    urlOpener_->hasHandler("music", [weak, url, musicLink = *musicLink, activationToken,
+                                     done = std::move(done)](bool handled) mutable {
         if (!weak) {
             if (done)
                 done(false);
             return;
         }
         if (!handled) {
-            weak->urlOpener_->open(url.toString(), std::move(done));
+            weak->urlOpener_->open(url.toString(), activationToken, std::move(done));
             return;
         }
-        weak->urlOpener_->open(musicLink.toString(), [weak, url, musicLink, done = std::move(done)](bool opened) mutable {
+        weak->urlOpener_->open(musicLink.toString(), activationToken,
+                               [weak, url, musicLink, activationToken, done = std::move(done)](bool opened) mutable {
             if (opened || !weak) {
                 if (done)
                     done(opened);
@@ -308,7 +318,7 @@ void StatusBarController::openTrackURL(const net::Url& url, platform::UrlOpener:
             AppLog::Category::general().logMessage(
                 AppLog::Level::warning,
                 "the Music app declined " + musicLink.toString() + ", opening the web page instead");
-            weak->urlOpener_->open(url.toString(), std::move(done));
+            weak->urlOpener_->open(url.toString(), activationToken, std::move(done));
         });
     });
 }

@@ -157,7 +157,8 @@ void StatusBarController::endPreview()
     refreshStatusItem();
 }
 
-void StatusBarController::revealRecording(const std::string& fileName)
+void StatusBarController::revealRecording(const std::string& fileName,
+                                          const std::optional<std::string>& activationToken)
 {
     constexpr std::string_view kTitle = "Recording Could Not Be Revealed";
     const RecordingsFolder recordings =
@@ -177,17 +178,18 @@ void StatusBarController::revealRecording(const std::string& fileName)
         return;
     }
     const QPointer<StatusBarController> weak(this);
-    auto openFolder = [weak, folder = *recordings.folder] {
+    auto openFolder = [weak, folder = *recordings.folder, activationToken] {
         if (weak && weak->urlOpener_ != nullptr)
             weak->urlOpener_->open(
-                QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString().toStdString(), {});
+                QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString().toStdString(),
+                activationToken, {});
     };
     if (!fileRevealer_) {
         openFolder();
         return;
     }
     // Without a file manager that shows files, the folder opens (never the recording itself).
-    fileRevealer_->reveal(file, [openFolder](bool shown) {
+    fileRevealer_->reveal(file, activationToken, [openFolder](bool shown) {
         if (!shown)
             openFolder();
     });

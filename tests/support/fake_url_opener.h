@@ -3,6 +3,7 @@
 // Links and folders recorded instead of opened; a test decides which schemes have a handler
 // and whether opening succeeds. Answers are given at once, inside the call.
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,9 +14,11 @@ namespace tovalune::test {
 
 class FakeUrlOpener final : public platform::UrlOpener {
 public:
-    void open(const std::string& url, Completion done) override
+    using UrlOpener::open;
+    void open(const std::string& url, const std::optional<std::string>& activationToken, Completion done) override
     {
         opened.push_back(url);
+        activationTokens.push_back(activationToken);
         if (done)
             done(!refused.contains(url.substr(0, url.find(':'))));
     }
@@ -26,6 +29,8 @@ public:
     }
 
     std::vector<std::string> opened;
+    // The token handed over with each link of `opened`.
+    std::vector<std::optional<std::string>> activationTokens;
     std::set<std::string> handledSchemes;
     // Schemes whose links fail to open.
     std::set<std::string> refused;

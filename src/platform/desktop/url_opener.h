@@ -5,6 +5,7 @@
 // hold the tray or a window meanwhile.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace tovalune::platform {
@@ -19,8 +20,13 @@ public:
     virtual ~UrlOpener() = default;
 
     // Opens `url` (any scheme, file: included) with the application the desktop picks.
-    // `done` may be empty when the answer does not matter.
-    virtual void open(const std::string& url, Completion done) = 0;
+    // `activationToken`: the desktop's token that lets the opened application come to the
+    // front (a notification's action hands one over). `done` may be empty when the answer
+    // does not matter.
+    virtual void open(const std::string& url, const std::optional<std::string>& activationToken,
+                      Completion done) = 0;
+    // Without a token.
+    void open(const std::string& url, Completion done) { open(url, std::nullopt, std::move(done)); }
     // Whether some application is registered for links of `scheme` ("music").
     virtual void hasHandler(const std::string& scheme, HandlerAnswer answer) = 0;
 };

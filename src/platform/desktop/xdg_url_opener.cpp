@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTimer>
 
@@ -88,11 +89,20 @@ XdgUrlOpener::~XdgUrlOpener()
         QObject::disconnect(process, nullptr, nullptr, nullptr);
 }
 
-void XdgUrlOpener::open(const std::string& url, Completion done)
+void XdgUrlOpener::open(const std::string& url, const std::optional<std::string>& activationToken, Completion done)
 {
     const auto answer = std::make_shared<OneAnswer>(*this, std::move(done));
     QProcess* process = makeChild(*this, QStringLiteral("xdg-open"), {QString::fromStdString(url)});
     process->setStandardOutputFile(QProcess::nullDevice());
+    // A token we were started with is spent; only the one of this request may travel.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+    environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
+    if (activationToken && !activationToken->empty()) {
+        environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QString::fromStdString(*activationToken));
+        environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QString::fromStdString(*activationToken));
+    }
+    process->setProcessEnvironment(environment);
     connect(process, &QProcess::finished, process, [answer](int exitCode, QProcess::ExitStatus status) {
         answer->give(status == QProcess::NormalExit && exitCode == 0);
     });

@@ -32,7 +32,10 @@ public:
     // Children still running are ended; their answers are not delivered.
     ~XdgUrlOpener() override;
 
-    void open(const std::string& url, Completion done) override;
+    using UrlOpener::open;
+    // The token goes to xdg-open as XDG_ACTIVATION_TOKEN (Wayland) and DESKTOP_STARTUP_ID
+    // (X11); without one, neither is passed on from our own environment.
+    void open(const std::string& url, const std::optional<std::string>& activationToken, Completion done) override;
     void hasHandler(const std::string& scheme, HandlerAnswer answer) override;
 
 private:

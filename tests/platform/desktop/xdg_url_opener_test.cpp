@@ -24,7 +24,7 @@ using test::pumpQtEvents;
 using test::waitUntil;
 
 // Stand-ins for xdg-open and xdg-mime, first on PATH for the test's length. xdg-open notes
-// each link, stays running while the file "hold" exists and exits with the code in
+// each link and the activation tokens it was given, stays running while the file "hold" exists and exits with the code in
 // "exit-code"; xdg-mime names a handler for the schemes listed in "handled" and hangs while
 // "hang" exists.
 class StandInTools {
@@ -34,6 +34,8 @@ public:
         const std::string dir = directory_.path().string();
         install("xdg-open", "#!/bin/sh\n"
                             "printf '%s\\n' \"$1\" >> '" + dir + "/opened'\n"
+                            "printf '%s|%s\\n' \"${XDG_ACTIVATION_TOKEN-none}\" \"${DESKTOP_STARTUP_ID-none}\" >> '" +
+                                dir + "/tokens'\n"
                             "while [ -e '" + dir + "/hold' ]; do sleep 0.01; done\n"
                             "[ -e '" + dir + "/exit-code' ] && exit \"$(cat '" + dir + "/exit-code')\"\n"
                             "exit 0\n");
@@ -51,15 +53,18 @@ public:
     // Makes the tools unreachable: PATH holds nothing else.
     void hideTools() { qputenv("PATH", QByteArray::fromStdString(directory_.file("empty").string())); }
 
-    std::string opened() const
+    std::string opened() const { return contents("opened"); }
+    std::string tokens() const { return contents("tokens"); }
+
+private:
+    std::string contents(const std::string& name) const
     {
-        std::ifstream file(directory_.file("opened"));
+        std::ifstream file(directory_.file(name));
         std::stringstream text;
         text << file.rdbuf();
         return text.str();
     }
 
-private:
     void install(const std::string& name, const std::string& script)
     {
         const std::filesystem::path file = directory_.writeFile("bin/" + name, script);
@@ -75,10 +80,11 @@ protected:
     static void SetUpTestSuite() { test::QtGuiApplication::start(); }
 
     // The answer of one open(); none when none came before the deadline.
-    std::optional<bool> openAndWait(XdgUrlOpener& opener, const std::string& url)
+    std::optional<bool> openAndWait(XdgUrlOpener& opener, const std::string& url,
+                                    const std::optional<std::string>& activationToken = std::nullopt)
     {
         std::optional<bool> answer;
-        opener.open(url, [&answer](bool opened) { answer = opened; });
+        opener.open(url, activationToken, [&answer](bool opened) { answer = opened; });
         waitUntil(pumpQtEvents, [&] { return answer.has_value(); });
         return answer;
     }
@@ -130,6 +136,19 @@ TEST_F(XdgUrlOpenerTest, AnXdgOpenStillRunningCountsAsHandedOver)
     EXPECT_EQ(openAndWait(opener, "https://example.com/"), true);
     // Its later exit changes nothing; the opener ends what still runs when it goes.
     tools.remove("hold");
+}
+
+TEST_F(XdgUrlOpenerTest, TheActivationTokenGoesToTheOpenedApplicationAndOnlyOnce)
+{
+    XdgUrlOpener opener;
+    // What this program was started with must not reach later children.
+    qputenv("XDG_ACTIVATION_TOKEN", "spent");
+    qputenv("DESKTOP_STARTUP_ID", "spent");
+    EXPECT_EQ(openAndWait(opener, "file:///tmp/Recordings", "token-1"), true);
+    EXPECT_EQ(openAndWait(opener, "https://example.com/"), true);
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    qunsetenv("DESKTOP_STARTUP_ID");
+    EXPECT_EQ(tools.tokens(), "token-1|token-1\nnone|none\n");
 }
 
 TEST_F(XdgUrlOpenerTest, HandlersAreAskedOfXdgMime)
