@@ -60,7 +60,7 @@ struct ListBench {
     tiles = std::make_unique<TrackArtworkTiles>(*artworkLoader, *logoLoader);
     QObject::connect(tiles.get(), &TrackArtworkTiles::tileChanged, [this] { ++tilesChanged; });
     list = std::make_unique<PlaybackHistoryList>(PlaybackHistoryList::Services{
-        *container, navigation, mainThread, *tiles, alerts, [](const net::Url&) { return true; }});
+        *container, navigation, mainThread, *tiles, alerts, [](const net::Url&, platform::UrlOpener::Completion done) { if (done) done(true); }});
     list->resize(820, 560);
   }
 

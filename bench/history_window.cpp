@@ -84,7 +84,7 @@ void showWindow(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = Clock::now();
     PlaybackHistoryView view(PlaybackHistoryView::Services{
-        container, navigation, mainThread, tiles, alerts, appleMusic, [](const net::Url&) { return true; },
+        container, navigation, mainThread, tiles, alerts, appleMusic, [](const net::Url&, platform::UrlOpener::Completion done) { if (done) done(true); },
         [] { return std::string(); }, [] { return platform::toStoreDate(std::chrono::system_clock::now()); }});
     PaintWatch watch;
     view.list().view().viewport()->installEventFilter(&watch);

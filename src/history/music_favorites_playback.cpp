@@ -103,7 +103,7 @@ void MusicFavoritesPlayback::attempt(std::string playlistName, std::chrono::nano
     });
     return;
   }
-  opener_.open(std::string(kMusicAppURL));
+  opener_.open(std::string(kMusicAppURL), {});
   done(attempt.result);
 }
 

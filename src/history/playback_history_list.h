@@ -53,7 +53,7 @@ class PlaybackHistoryList final : public QWidget {
     MainThread& mainThread;
     TrackArtworkTiles& tiles;
     platform::WindowAlertPresenter& alerts;
-    std::function<bool(const net::Url&)> openTrackURL;
+    OpenTrackURL openTrackURL;
   };
 
   explicit PlaybackHistoryList(Services services, QWidget* parent = nullptr);

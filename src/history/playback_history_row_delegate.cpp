@@ -383,10 +383,17 @@ void PlaybackHistoryRowDelegate::showMenu(std::unique_ptr<QMenu> menu, const QPo
 }
 
 void PlaybackHistoryRowDelegate::open(const PlaybackHistoryRow::OpenItem& item, QWidget* window) const {
-  if (actions_.openTrackURL && actions_.openTrackURL(item.url)) return;
-  if (!window) return;
-  platform::openWindowWarning(alerts_, *window, row::kOpenFailureTitle, row::openFailureMessage(item.service),
-                              openFailure_);
+  // The answer comes later: the window or the list may be gone by then.
+  auto warn = [delegate = QPointer<const PlaybackHistoryRowDelegate>(this), window = QPointer<QWidget>(window),
+               service = item.service] {
+    if (!delegate || !window) return;
+    platform::openWindowWarning(delegate->alerts_, *window, row::kOpenFailureTitle, row::openFailureMessage(service),
+                                delegate->openFailure_);
+  };
+  if (!actions_.openTrackURL) return warn();
+  actions_.openTrackURL(item.url, [warn = std::move(warn)](bool opened) {
+    if (!opened) warn();
+  });
 }
 
 }  // namespace tovalune

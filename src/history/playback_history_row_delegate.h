@@ -16,6 +16,7 @@
 #include "history/playback_history_row.h"
 #include "library/played_track.h"
 #include "net/url.h"
+#include "platform/desktop/url_opener.h"
 #include "platform/desktop/window_alert_presenter.h"
 
 class QAbstractItemView;
@@ -26,9 +27,11 @@ namespace tovalune {
 
 class TrackArtworkTiles;
 
+// Opens a song link; the answer, later, is false when it could not be opened.
+using OpenTrackURL = std::function<void(const net::Url&, platform::UrlOpener::Completion)>;
+
 struct PlaybackHistoryRowActions {
-  // Opens a song link; false when it could not be opened.
-  std::function<bool(const net::Url&)> openTrackURL;
+  OpenTrackURL openTrackURL;
   std::function<void(const std::shared_ptr<PlayedTrack>&)> toggleFavorite;
 };
 

@@ -45,7 +45,7 @@ class PlaybackHistoryView final : public QWidget {
     TrackArtworkTiles& tiles;
     platform::WindowAlertPresenter& alerts;
     FavoritesPlaylistAction& appleMusic;
-    std::function<bool(const net::Url&)> openTrackURL;
+    OpenTrackURL openTrackURL;
     // " on all your devices" while deletions reach other devices, else empty.
     std::function<std::string()> devicesSuffix;
     std::function<StoreDate()> now;

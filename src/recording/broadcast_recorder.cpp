@@ -1,8 +1,10 @@
 #include "recording/broadcast_recorder.h"
 
+#include <system_error>
 #include <utility>
 
 #include "platform/settings/user_defaults.h"
+#include "recording/leftover_recordings.h"
 
 namespace tovalune {
 
@@ -34,6 +36,7 @@ BroadcastRecorder::BroadcastRecorder(MainThread& mainThread, Services services, 
     handlers.onFailure = [anchor, &mainThread](const std::string& message) {
         mainThread.postWeak(anchor, [message](Anchor& alive) { alive.recorder->handleFailure(message, std::nullopt); });
     };
+    validator_ = services.validator;
     if (services.validator) {
         handlers.outputValidator = [validator = std::move(services.validator)](const std::filesystem::path& file,
                                                                                BroadcastRecordingFormat format) {
@@ -49,7 +52,11 @@ BroadcastRecorder::BroadcastRecorder(MainThread& mainThread, QObject* parent)
 {
 }
 
-BroadcastRecorder::~BroadcastRecorder() = default;
+BroadcastRecorder::~BroadcastRecorder()
+{
+    stopsLeftoverWork_->store(true);
+    leftoverWork_.reset();
+}
 
 void BroadcastRecorder::setAvailability(BroadcastRecordingAvailability availability)
 {
@@ -118,6 +125,23 @@ void BroadcastRecorder::abort(const std::string& message)
     BroadcastRecordingCapture& capture = *capture_;
     capture.queue().sync([&capture] { capture.discardSession(); });
     handleFailure(message, stationName);
+}
+
+void BroadcastRecorder::finishLeftoverRecordings()
+{
+    if (state_.isRecording())
+        return;
+    // The folder as the store knows it, without opening it: a folder that is not there
+    // holds nothing to finish, and is no problem to report.
+    const std::filesystem::path folder = destinationStore_->directoryURL();
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error))
+        return;
+    if (!leftoverWork_)
+        leftoverWork_ = std::make_unique<SerialQueue>("io.quorvane.Sorrelkin.BroadcastRecorder.leftovers");
+    leftoverWork_->async([folder, validator = validator_, stops = stopsLeftoverWork_] {
+        tovalune::finishLeftoverRecordings(folder, validator, [stops] { return stops->load(); });
+    });
 }
 
 void BroadcastRecorder::setState(BroadcastRecordingState state)

@@ -11,6 +11,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <string>
 
 #include "concurrency/main_thread.h"
+#include "concurrency/serial_queue.h"
 #include "recording/broadcast_recording_availability.h"
 #include "recording/broadcast_recording_capture.h"
 #include "recording/broadcast_recording_state.h"
@@ -99,6 +101,11 @@ public:
     // failed with `message`; otherwise nothing.
     void abort(const std::string& message);
 
+    // Finishes, on a thread of its own, the recordings a crash cut off in the recordings
+    // folder (see leftover_recordings.h). Nothing while a recording runs. Made for the
+    // program's start; the recorder's destruction waits for at most the file in hand.
+    void finishLeftoverRecordings();
+
     static constexpr std::string_view kCouldNotStartPrefix = "Could not start recording: ";
     static constexpr std::string_view kCouldNotSavePrefix = "Could not save recording: ";
 
@@ -130,6 +137,9 @@ private:
     // Held weakly by the capture's hops to the main thread.
     std::shared_ptr<Anchor> anchor_;
     std::shared_ptr<BroadcastRecordingCapture> capture_;
+    RecordingValidator validator_;
+    std::shared_ptr<std::atomic<bool>> stopsLeftoverWork_ = std::make_shared<std::atomic<bool>>(false);
+    std::unique_ptr<SerialQueue> leftoverWork_;
 };
 
 }  // namespace tovalune

@@ -5,10 +5,6 @@
 
 #include <QUuid>
 
-#include <stdio.h>  // renameat2
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "library/log/app_log.h"
@@ -39,21 +35,6 @@ void removeQuietly(const std::filesystem::path& file)
 {
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
-}
-
-// Moves `from` to `to` unless something exists at `to`; the error number, or 0. A file
-// that appears at `to` after any check is never replaced.
-int moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return errno;
-    // File systems without the flag: a hard link fails on an existing name as well.
-    if (::link(from.c_str(), to.c_str()) != 0)
-        return errno;
-    ::unlink(from.c_str());
-    return 0;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "recording/recording_file.h"
 
+#include <stdio.h>  // renameat2
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,11 +16,27 @@ std::string systemErrorDescription(int errorNumber)
     return std::generic_category().message(errorNumber);
 }
 
+int moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    // File systems without the flag: a hard link fails on an existing name as well.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return errno;
+    ::unlink(from.c_str());
+    return 0;
+}
+
 RecordingFile::Opened RecordingFile::create(const std::filesystem::path& path, WriteCall write)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0)
         return errno;
+    // Held while the recording runs and dropped by the system when the process dies: a file
+    // without it is one a crash left behind.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     if (!write)
         write = [](int target, const void* bytes, std::size_t count) { return ::write(target, bytes, count); };
     return RecordingFile(fd, std::move(write));

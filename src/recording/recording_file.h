@@ -1,7 +1,9 @@
 #pragma once
 
 // The file a recording is written into: created (or emptied) on open, closed on
-// destruction. Writes go to its end and loop over short writes and interruptions.
+// destruction. Writes go to its end and loop over short writes and interruptions. It holds
+// an exclusive flock(2) lock while open, so that a running recording's file can be told
+// from one a crash left behind.
 
 #include <sys/types.h>
 
@@ -49,5 +51,9 @@ private:
 
 // The system's text for an error number ("No space left on device").
 std::string systemErrorDescription(int errorNumber);
+
+// Moves `from` to `to` unless something exists at `to`; the error number, or 0. A file
+// that appears at `to` after any check is never replaced.
+int moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace tovalune

@@ -1,5 +1,6 @@
 #include "recording/recording_file_name.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -110,6 +111,67 @@ std::string partialRecordingFileName(std::string_view finalName, std::string_vie
     name += ".partial.";
     name += fileExtension;
     return name;
+}
+
+namespace {
+
+constexpr std::string_view kPartialMarker = ".partial.";
+constexpr std::array<std::string_view, 6> kRecordingExtensions{"mp3", "aac", "ts", "mp4", "opus", "ogg"};
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isUpperHex(char c)
+{
+    return isDigit(c) || (c >= 'A' && c <= 'F');
+}
+
+// "2024-03-05 07.08.09": digits where the date text has them, its punctuation elsewhere.
+bool isDateText(std::string_view text)
+{
+    constexpr std::string_view pattern = "0000-00-00 00.00.00";
+    if (text.size() != pattern.size())
+        return false;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        if (pattern[index] == '0' ? !isDigit(text[index]) : text[index] != pattern[index])
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> finalNameOfPartialRecording(std::string_view partialName)
+{
+    if (!partialName.starts_with('.'))
+        return std::nullopt;
+    const std::size_t marker = partialName.rfind(kPartialMarker);
+    if (marker == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view extension = partialName.substr(marker + kPartialMarker.size());
+    if (std::find(kRecordingExtensions.begin(), kRecordingExtensions.end(), extension) == kRecordingExtensions.end())
+        return std::nullopt;
+    const std::string_view stem = partialName.substr(1, marker - 1);
+    // name — date — code
+    const std::size_t tail = kSeparator.size() + 19 + kSeparator.size() + kIdentifierCharacters;
+    if (stem.size() <= tail)
+        return std::nullopt;
+    const std::string_view name = stem.substr(0, stem.size() - tail);
+    std::string_view rest = stem.substr(name.size());
+    if (!rest.starts_with(kSeparator) || !isDateText(rest.substr(kSeparator.size(), 19)))
+        return std::nullopt;
+    rest.remove_prefix(kSeparator.size() + 19);
+    if (!rest.starts_with(kSeparator))
+        return std::nullopt;
+    rest.remove_prefix(kSeparator.size());
+    if (!std::all_of(rest.begin(), rest.end(), isUpperHex))
+        return std::nullopt;
+    std::string finalName(stem);
+    finalName += '.';
+    finalName += extension;
+    return finalName;
 }
 
 }  // namespace tovalune

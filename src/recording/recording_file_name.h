@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,5 +29,8 @@ std::string recordingFileName(std::string_view stationName, std::chrono::system_
 
 // "." + the final name without its extension + ".partial." + the extension.
 std::string partialRecordingFileName(std::string_view finalName, std::string_view fileExtension);
+
+// The final name a partial name of ours stands for; none for any other name.
+std::optional<std::string> finalNameOfPartialRecording(std::string_view partialName);
 
 }  // namespace tovalune

@@ -180,7 +180,7 @@ QWidget* AboutView::makeForm()
     layout->setContentsMargins(20, 8, 20, 20);
     layout->setSpacing(16);
 
-    const auto openLink = [this](const std::string& url) { support_.services().opener.open(url); };
+    const auto openLink = [this](const std::string& url) { support_.services().opener.open(url, {}); };
     QWidget* notes = nullptr;
     if (content_.hasReleaseNotes())
         notes = new ReleaseNotesView(*content_.releaseNotes, Qt::AlignLeft, openLink);
@@ -293,7 +293,7 @@ QWidget* AboutView::makeSupportRow(const QString& title, const QString& descript
 
 QWidget* AboutView::makeAcknowledgementRow(const Acknowledgement& acknowledgement)
 {
-    auto* row = new LinkRow([this, url = acknowledgement.url] { support_.services().opener.open(url); });
+    auto* row = new LinkRow([this, url = acknowledgement.url] { support_.services().opener.open(url, {}); });
     row->setObjectName(QStringLiteral("acknowledgement-") + QString::fromStdString(acknowledgement.name));
     row->setToolTip(platform::plainTextToolTip(QString::fromStdString(acknowledgement.url)));
     row->setAccessibleName(QString::fromStdString(acknowledgement.name));

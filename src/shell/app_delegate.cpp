@@ -45,6 +45,7 @@ void AppDelegate::handleNotificationResponse(platform::NotificationResponse resp
         .trackIdentifier = std::move(response.userInfo.trackIdentifier),
         .recordingFilename = std::move(response.userInfo.recordingFilename),
         .isRecordingNotification = response.userInfo.isRecordingNotification,
+        .activationToken = std::move(response.activationToken),
     };
     mainThread_.post(this, [this, action = std::move(action)]() mutable {
         dispatchNotificationAction(std::move(action));

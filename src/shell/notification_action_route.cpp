@@ -16,7 +16,9 @@ NotificationRoute recordingRoute(const PendingNotificationAction& action)
                            action.identifier == kRevealRecordingActionIdentifier;
     if (!opensFile || !action.recordingFilename || !platform::isPlainFileName(*action.recordingFilename))
         return {};
-    return NotificationRoute{.kind = Kind::revealRecording, .recordingFilename = *action.recordingFilename};
+    return NotificationRoute{.kind = Kind::revealRecording,
+                             .recordingFilename = *action.recordingFilename,
+                             .activationToken = action.activationToken};
 }
 
 NotificationRoute songRoute(const PendingNotificationAction& action)
@@ -27,9 +29,11 @@ NotificationRoute songRoute(const PendingNotificationAction& action)
     } else if (action.identifier == kAppleMusicActionIdentifier) {
         route.kind = Kind::openTrack;
         route.destination = TrackDestination::appleMusic;
+        route.activationToken = action.activationToken;
     } else if (action.identifier == kSpotifyActionIdentifier) {
         route.kind = Kind::openTrack;
         route.destination = TrackDestination::spotify;
+        route.activationToken = action.activationToken;
     } else if (action.identifier == kFavoriteActionIdentifier) {
         route.kind = Kind::addTrackToFavorites;
     } else {
@@ -51,7 +55,7 @@ void performNotificationRoute(const NotificationRoute& route, StatusBarCommands&
     case Kind::none:
         return;
     case Kind::revealRecording:
-        commands.revealRecording(route.recordingFilename);
+        commands.revealRecording(route.recordingFilename, route.activationToken);
         return;
     case Kind::showPlaybackHistory:
         if (route.trackIdentifier) {
@@ -62,7 +66,7 @@ void performNotificationRoute(const NotificationRoute& route, StatusBarCommands&
         commands.showPlaybackHistory();
         return;
     case Kind::openTrack:
-        commands.openTrack(route.trackIdentifier, route.destination);
+        commands.openTrack(route.trackIdentifier, route.destination, route.activationToken);
         return;
     case Kind::addTrackToFavorites:
         commands.addTrackToFavorites(route.trackIdentifier);

@@ -25,6 +25,8 @@ struct PendingNotificationAction {
     std::optional<std::string> trackIdentifier{};
     std::optional<std::string> recordingFilename{};
     bool isRecordingNotification = false;
+    // The server's token for bringing the application the action opens to the front.
+    std::optional<std::string> activationToken{};
 
     friend bool operator==(const PendingNotificationAction&, const PendingNotificationAction&) = default;
 };
@@ -39,6 +41,8 @@ struct NotificationRoute {
     std::optional<std::string> trackIdentifier{};
     // openTrack.
     StatusBarCommands::TrackDestination destination = StatusBarCommands::TrackDestination::appleMusic;
+    // revealRecording, openTrack: handed to the file manager or the opened application.
+    std::optional<std::string> activationToken{};
 
     friend bool operator==(const NotificationRoute&, const NotificationRoute&) = default;
 };

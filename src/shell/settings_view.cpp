@@ -309,7 +309,8 @@ void SettingsView::showRecordingFolder()
     }
     auto& access = *std::get<std::unique_ptr<RecordingDestinationAccess>>(opened);
     if (services_.urlOpener != nullptr)
-        services_.urlOpener->open(QUrl::fromLocalFile(QString::fromStdString(access.url().string())).toString().toStdString());
+        services_.urlOpener->open(
+            QUrl::fromLocalFile(QString::fromStdString(access.url().string())).toString().toStdString(), {});
     access.stopAccessing();
     recordingFolderMessage_.reset();
     refreshForm();

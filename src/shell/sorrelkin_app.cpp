@@ -186,6 +186,8 @@ int SorrelkinApp::run()
     }
     modelContainer_ = std::move(opened).value();
     buildRunObjects();
+    // Nothing records yet: recordings a crash cut off are finished now.
+    radioPlayer_->broadcastRecorder().finishLeftoverRecordings();
 
     applicationWillFinishLaunching();
 
@@ -263,9 +265,13 @@ SorrelkinApp::makeStatusBarController(std::shared_ptr<OnboardingState> onboardin
             .cloudSync = CloudSyncStatus::shared(),
             .launch = *launch_,
             .notificationCenter = notificationCenter_.get(),
-            // No server owning the notification service: nothing we post can show.
+            // No server running and none the bus would start: nothing we post can show. Not
+            // known yet: no warning.
             .hasNotificationService =
-                [this] { return notificationActions_ && !notificationActions_->serviceOwner().isEmpty(); },
+                [this] {
+                    return notificationActions_ && (!notificationActions_->hasLookedUpService() ||
+                                                    notificationActions_->isServiceAvailable());
+                },
             .urlOpener = &urlOpener_,
             .songIdentificationNote = songIdentificationNote(recognitionSessions_.get()),
         });

@@ -51,7 +51,7 @@ std::unique_ptr<QWidget> makeStationsContent(const StationsWindowContext& contex
             .navigation = context.navigation,
             .alerts = alerts,
             .cloudSyncState = currentCloudSyncState,
-            .openURL = [&opener](const std::string& url) { opener.open(url); },
+            .openURL = [&opener](const std::string& url) { opener.open(url, {}); },
             .directoryWebsite = directoryWebsiteURL(),
             .directory = std::make_shared<stations::ClientDirectorySearch>(RadioBrowserClient::shared()),
             .mainThread = std::make_shared<QtMainThread>(),

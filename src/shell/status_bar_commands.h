@@ -22,14 +22,17 @@ public:
     // Runs once, right after construction.
     virtual void start() = 0;
 
-    // Shows a saved recording (one plain file name in the recordings folder) in the file manager.
-    virtual void revealRecording(const std::string& fileName) = 0;
+    // Shows a saved recording (one plain file name in the recordings folder) in the file
+    // manager. `activationToken` (from the notification's action) lets it come to the front.
+    virtual void revealRecording(const std::string& fileName, const std::optional<std::string>& activationToken) = 0;
     // The history entry whose notification identifier is `identifier`.
     virtual std::optional<platform::PersistentIdentifier> playedTrack(const std::string& identifier) = 0;
     virtual PlaybackHistoryNavigation& playbackHistoryNavigation() = 0;
     virtual void showPlaybackHistory() = 0;
-    // The song of the entry with that notification identifier, opened at `destination`.
-    virtual void openTrack(const std::optional<std::string>& identifier, TrackDestination destination) = 0;
+    // The song of the entry with that notification identifier, opened at `destination`, with
+    // the notification action's token for the opened application.
+    virtual void openTrack(const std::optional<std::string>& identifier, TrackDestination destination,
+                           const std::optional<std::string>& activationToken) = 0;
     virtual void addTrackToFavorites(const std::optional<std::string>& identifier) = 0;
 };
 

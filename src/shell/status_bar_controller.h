@@ -137,11 +137,12 @@ public:
 
     // ---- StatusBarCommands ----
     void start() override;
-    void revealRecording(const std::string& fileName) override;
+    void revealRecording(const std::string& fileName, const std::optional<std::string>& activationToken) override;
     std::optional<platform::PersistentIdentifier> playedTrack(const std::string& identifier) override;
     PlaybackHistoryNavigation& playbackHistoryNavigation() override { return *playbackHistoryNavigation_; }
     void showPlaybackHistory() override;
-    void openTrack(const std::optional<std::string>& identifier, TrackDestination destination) override;
+    void openTrack(const std::optional<std::string>& identifier, TrackDestination destination,
+                   const std::optional<std::string>& activationToken) override;
     void addTrackToFavorites(const std::optional<std::string>& identifier) override;
 
     // ---- Stations and the menu ----
@@ -224,8 +225,12 @@ public:
     bool playPreviousStation();
     // Marks or unmarks the entry's song as a favourite, saves, and flashes a heart.
     void setFavorite(bool on, PlayedTrack& entry);
-    // Opens a song link: https only; the music application first for its links.
-    bool openTrackURL(const net::Url& url);
+    // Opens a song link: https only; the music application first for its links. `done`
+    // hears later whether something opened it.
+    void openTrackURL(const net::Url& url, platform::UrlOpener::Completion done);
+    // The same, with a notification action's token for the opened application.
+    void openTrackURL(const net::Url& url, const std::optional<std::string>& activationToken,
+                      platform::UrlOpener::Completion done);
 
     // ---- First run (status_bar_controller_first_run.cpp) ----
     void onboardingFinished(bool skipped);
@@ -250,7 +255,8 @@ private:
     StatusMenuItem favoriteMenuItem(const RadioStation& station);
     void toggleCurrentTrackFavorite(const platform::PersistentIdentifier& entryID);
     std::optional<net::Url> trackLink(const PlayedTrack& entry, TrackDestination destination) const;
-    void openTrackLink(const net::Url& url, TrackDestination destination);
+    void openTrackLink(const net::Url& url, TrackDestination destination,
+                       const std::optional<std::string>& activationToken = std::nullopt);
     void showTrackAlert(const std::string& title, const std::string& message);
     void adoptWindowServices(Services& services);
     void windowClosed(AppWindows::Kind kind);

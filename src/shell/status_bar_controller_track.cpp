@@ -1,4 +1,5 @@
 #include <QLocale>
+#include <QPointer>
 
 #include "history/favorite_songs.h"
 #include "library/log/app_log.h"
@@ -247,7 +248,8 @@ std::optional<net::Url> StatusBarController::trackLink(const PlayedTrack& entry,
     return recognition::appleMusicDestination(entry, currentStorefront()).url();
 }
 
-void StatusBarController::openTrack(const std::optional<std::string>& identifier, TrackDestination destination)
+void StatusBarController::openTrack(const std::optional<std::string>& identifier, TrackDestination destination,
+                                    const std::optional<std::string>& activationToken)
 {
     const auto entry = identifier ? playbackHistoryRecorder_->entryWithIdentifier(*identifier) : nullptr;
     if (!entry) {
@@ -260,31 +262,65 @@ void StatusBarController::openTrack(const std::optional<std::string>& identifier
                        "Tovalune could not open this track in " + destinationName(destination) + ".");
         return;
     }
-    openTrackLink(*link, destination);
+    openTrackLink(*link, destination, activationToken);
 }
 
-void StatusBarController::openTrackLink(const net::Url& url, TrackDestination destination)
+void StatusBarController::openTrackLink(const net::Url& url, TrackDestination destination,
+                                        const std::optional<std::string>& activationToken)
 {
-    if (!openTrackURL(url)) {
-        showTrackAlert("Could Not Open Track",
-                       "Tovalune could not open this track in " + destinationName(destination) + ".");
-    }
+    openTrackURL(url, activationToken, [weak = QPointer<StatusBarController>(this), destination](bool opened) {
+        if (!opened && weak) {
+            weak->showTrackAlert("Could Not Open Track",
+                                 "Tovalune could not open this track in " + destinationName(destination) + ".");
+        }
+    });
 }
 
-bool StatusBarController::openTrackURL(const net::Url& url)
+void StatusBarController::openTrackURL(const net::Url& url, platform::UrlOpener::Completion done)
+{
+    openTrackURL(url, std::nullopt, std::move(done));
+}
+
+void StatusBarController::openTrackURL(const net::Url& url, const std::optional<std::string>& activationToken,
+                                       platform::UrlOpener::Completion done)
 {
     // Song links come from recognition answers and stored history: only web links open.
-    if (urlOpener_ == nullptr || url.scheme() != "https")
-        return false;
-    if (const std::optional<net::Url> musicLink = recognition::musicAppURL(url);
-        musicLink && urlOpener_->hasHandler("music")) {
-        if (urlOpener_->open(musicLink->toString()))
-            return true;
-        AppLog::Category::general().logMessage(
-            AppLog::Level::warning,
-            "the Music app declined " + musicLink->toString() + ", opening the web page instead");
+    if (urlOpener_ == nullptr || url.scheme() != "https") {
+        if (done)
+            mainThread_.post(this, [done = std::move(done)] { done(false); });
+        return;
     }
-    return urlOpener_->open(url.toString());
+    const std::optional<net::Url> musicLink = recognition::musicAppURL(url);
+    if (!musicLink) {
+        urlOpener_->open(url.toString(), activationToken, std::move(done));
+        return;
+    }
+    // The music application first; its answers come later, when this controller may be gone.
+    const QPointer<StatusBarController> weak(this);
+    urlOpener_->hasHandler("music", [weak, url, musicLink = *musicLink, activationToken,
+                                     done = std::move(done)](bool handled) mutable {
+        if (!weak) {
+            if (done)
+                done(false);
+            return;
+        }
+        if (!handled) {
+            weak->urlOpener_->open(url.toString(), activationToken, std::move(done));
+            return;
+        }
+        weak->urlOpener_->open(musicLink.toString(), activationToken,
+                               [weak, url, musicLink, activationToken, done = std::move(done)](bool opened) mutable {
+            if (opened || !weak) {
+                if (done)
+                    done(opened);
+                return;
+            }
+            AppLog::Category::general().logMessage(
+                AppLog::Level::warning,
+                "the Music app declined " + musicLink.toString() + ", opening the web page instead");
+            weak->urlOpener_->open(url.toString(), activationToken, std::move(done));
+        });
+    });
 }
 
 void StatusBarController::showTrackAlert(const std::string& title, const std::string& message)

@@ -88,7 +88,13 @@ void StatusBarController::showPlaybackHistory()
         const PlaybackHistoryWindowContext context{
             .modelContainer = modelContainer_,
             .navigation = *playbackHistoryNavigation_,
-            .openTrackURL = [weak](const net::Url& url) { return weak && weak->openTrackURL(url); },
+            .openTrackURL =
+                [weak](const net::Url& url, platform::UrlOpener::Completion done) {
+                    if (weak)
+                        weak->openTrackURL(url, std::move(done));
+                    else if (done)
+                        done(false);
+                },
         };
         return makeContent(windowContents_.playbackHistory, context, "The playback history is not available yet.");
     });
@@ -150,7 +156,8 @@ void StatusBarController::endPreview()
     refreshStatusItem();
 }
 
-void StatusBarController::revealRecording(const std::string& fileName)
+void StatusBarController::revealRecording(const std::string& fileName,
+                                          const std::optional<std::string>& activationToken)
 {
     constexpr std::string_view kTitle = "Recording Could Not Be Revealed";
     const RecordingsFolder recordings =
@@ -170,16 +177,18 @@ void StatusBarController::revealRecording(const std::string& fileName)
         return;
     }
     const QPointer<StatusBarController> weak(this);
-    auto openFolder = [weak, folder = *recordings.folder] {
+    auto openFolder = [weak, folder = *recordings.folder, activationToken] {
         if (weak && weak->urlOpener_ != nullptr)
-            weak->urlOpener_->open(QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString().toStdString());
+            weak->urlOpener_->open(
+                QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString().toStdString(),
+                activationToken, {});
     };
     if (!fileRevealer_) {
         openFolder();
         return;
     }
     // Without a file manager that shows files, the folder opens (never the recording itself).
-    fileRevealer_->reveal(file, [openFolder](bool shown) {
+    fileRevealer_->reveal(file, activationToken, [openFolder](bool shown) {
         if (!shown)
             openFolder();
     });

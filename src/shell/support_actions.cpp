@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QString>
 
 #include "build_settings.h"
@@ -40,73 +41,109 @@ SupportActions::Services SupportActions::Services::forProgram(platform::UrlOpene
     };
 }
 
-SupportActions::SupportActions(Services services) : services_(std::move(services)) {}
+struct SupportActions::State : std::enable_shared_from_this<State> {
+    explicit State(Services given) : services(std::move(given)) {}
+
+    // An alert offering to copy `text` when its first button is chosen.
+    void offerToCopy(std::string title, std::string message, std::string copyButton, std::string text);
+
+    Services services;
+    QPointer<QWidget> window;
+    platform::WindowAlertPresenter* windowAlerts = nullptr;
+    std::unique_ptr<platform::OpenWindowAlert> openAlert;
+};
+
+SupportActions::SupportActions(Services services) : state_(std::make_shared<State>(std::move(services))) {}
 
 SupportActions::~SupportActions() = default;
 
-void SupportActions::alertOver(QWidget& window, platform::WindowAlertPresenter& alerts)
+const SupportActions::Services& SupportActions::services() const
 {
-    window_ = &window;
-    windowAlerts_ = &alerts;
+    return state_->services;
 }
 
-void SupportActions::offerToCopy(std::string title, std::string message, std::string copyButton, std::string text)
+void SupportActions::alertOver(QWidget& window, platform::WindowAlertPresenter& alerts)
 {
-    if (window_ && windowAlerts_) {
+    state_->window = &window;
+    state_->windowAlerts = &alerts;
+}
+
+void SupportActions::State::offerToCopy(std::string title, std::string message, std::string copyButton,
+                                        std::string text)
+{
+    if (window && windowAlerts) {
         const platform::WindowAlert alert{
             std::move(title), std::move(message),
             {{std::move(copyButton)}, {"Cancel", platform::WindowAlertButton::Role::cancel}}};
-        openAlert_ = windowAlerts_->open(*window_, alert, [this, text](std::optional<std::size_t> chosen) {
-            auto closed = std::move(openAlert_);
-            if (chosen == 0 && services_.copyText)
-                services_.copyText(text);
-        });
+        openAlert = windowAlerts->open(
+            *window, alert, [weak = weak_from_this(), text](std::optional<std::size_t> chosen) {
+                const auto self = weak.lock();
+                if (!self)
+                    return;
+                auto closed = std::move(self->openAlert);
+                if (chosen == 0 && self->services.copyText)
+                    self->services.copyText(text);
+            });
         return;
     }
-    if (!services_.alerts)
+    if (!services.alerts)
         return;
-    const std::size_t chosen =
-        services_.alerts->presentWarning(platform::WarningAlert{std::move(title), std::move(message),
-                                                                {std::move(copyButton), "Cancel"}});
-    if (chosen == 0 && services_.copyText)
-        services_.copyText(text);
+    const std::size_t chosen = services.alerts->presentWarning(
+        platform::WarningAlert{std::move(title), std::move(message), {std::move(copyButton), "Cancel"}});
+    if (chosen == 0 && services.copyText)
+        services.copyText(text);
 }
 
 void SupportActions::openFeedbackEmail()
 {
-    const FeedbackMessage message =
-        FeedbackMessage::make(productName(services_.settings()), services_.buildInfo(), services_.system());
-    send(PreparedEmail{services_.supportEmailAddress, message.subject(), message.body()});
+    const Services& given = state_->services;
+    const FeedbackMessage message = FeedbackMessage::make(productName(given.settings()), given.buildInfo(), given.system());
+    send(PreparedEmail{given.supportEmailAddress, message.subject(), message.body()});
 }
 
 void SupportActions::openProblemReportEmail()
 {
-    const ProblemReport report = ProblemReport::make(services_.buildInfo(), services_.system(),
-                                                     services_.makeReportID(), services_.now());
-    send(PreparedEmail{services_.supportEmailAddress, report.subject(), report.emailBody()});
+    const Services& given = state_->services;
+    const ProblemReport report =
+        ProblemReport::make(given.buildInfo(), given.system(), given.makeReportID(), given.now());
+    send(PreparedEmail{given.supportEmailAddress, report.subject(), report.emailBody()});
 }
 
 void SupportActions::send(const PreparedEmail& email)
 {
-    if (const std::optional<std::string> link = supportMailtoURL(email)) {
-        if (services_.opener.open(*link))
-            return;
+    auto offer = [state = state_, email] {
+        state->offerToCopy(std::string(kEmailNotOpenedTitle),
+                           "You can copy the prepared email and send it to " + email.recipient + ".", "Copy Email",
+                           emailClipboardText(email));
+    };
+    const std::optional<std::string> link = supportMailtoURL(email);
+    if (!link) {
+        offer();
+        return;
     }
-    offerToCopy(std::string(kEmailNotOpenedTitle),
-                "You can copy the prepared email and send it to " + email.recipient + ".", "Copy Email",
-                emailClipboardText(email));
+    state_->services.opener.open(*link, [offer = std::move(offer)](bool opened) {
+        if (!opened)
+            offer();
+    });
 }
 
 void SupportActions::openAppStoreReviewPage()
 {
-    if (services_.opener.open(appStoreReviewURL(services_.appStoreAppID)))
-        return;
-    const std::string webLink = appStoreReviewWebURL(services_.appStoreAppID);
-    if (services_.opener.open(webLink))
-        return;
-    AppLog::Category::logReviewLinkNotOpened(webLink);
-    offerToCopy("Couldn’t Open the App Store", "You can copy the link to the review page and open it yourself.",
-                "Copy Link", webLink);
+    const std::string webLink = appStoreReviewWebURL(state_->services.appStoreAppID);
+    auto openWebLink = [state = state_, webLink] {
+        state->services.opener.open(webLink, [state, webLink](bool opened) {
+            if (opened)
+                return;
+            AppLog::Category::logReviewLinkNotOpened(webLink);
+            state->offerToCopy("Couldn’t Open the App Store",
+                               "You can copy the link to the review page and open it yourself.", "Copy Link", webLink);
+        });
+    };
+    state_->services.opener.open(appStoreReviewURL(state_->services.appStoreAppID),
+                                 [openWebLink = std::move(openWebLink)](bool opened) {
+                                     if (!opened)
+                                         openWebLink();
+                                 });
 }
 
 std::string appStoreReviewURL(std::string_view appStoreAppID)

@@ -2,9 +2,9 @@
 
 // What the About window and the status menu hand to other applications on request: the
 // prepared feedback and problem-report e-mails, and the store's review page. When nothing
-// takes the link, a warning offers to copy what did not open. Main thread only.
+// takes the link, a warning offers to copy what did not open; the desktop answers later, so
+// the warning may come after the call returned. Main thread only.
 
-#include <QPointer>
 #include <QWidget>
 
 #include <chrono>
@@ -60,16 +60,14 @@ public:
     // Opens the e-mail in the mail client, or offers to copy it.
     void send(const PreparedEmail& email);
 
-    const Services& services() const { return services_; }
+    const Services& services() const;
 
 private:
-    // An alert offering to copy `text` when its first button is chosen.
-    void offerToCopy(std::string title, std::string message, std::string copyButton, std::string text);
+    // Shared with answers still on their way from the opener, which may come after this
+    // object is gone (the menu's problem report uses one only for the call).
+    struct State;
 
-    Services services_;
-    QPointer<QWidget> window_;
-    platform::WindowAlertPresenter* windowAlerts_ = nullptr;
-    std::unique_ptr<platform::OpenWindowAlert> openAlert_;
+    std::shared_ptr<State> state_;
 };
 
 inline constexpr std::string_view kEmailNotOpenedTitle = "Couldn’t Open an Email App";

@@ -20,6 +20,7 @@
 #include "library/radio_browser_station.h"
 #include "library/suggested_stations.h"
 #include "net/url.h"
+#include "platform/desktop/url_opener.h"
 
 namespace tovalune {
 
@@ -57,9 +58,9 @@ struct PlaybackHistoryWindowContext {
     std::shared_ptr<ModelContainer> modelContainer;
     // Requests to show and select one entry; the window acts on them.
     PlaybackHistoryNavigation& navigation;
-    // Opens a song link (https only; the music application first for its links); false
-    // when nothing opened it.
-    std::function<bool(const net::Url&)> openTrackURL;
+    // Opens a song link (https only; the music application first for its links); the
+    // answer, later, is false when nothing opened it.
+    std::function<void(const net::Url&, platform::UrlOpener::Completion)> openTrackURL;
 };
 
 // The Settings window.

@@ -86,7 +86,7 @@ class HistoryOnDisplay : public HistoryLibraryTest {
     QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
     LinuxFavoritesAction systemAction(mainThread);
     PlaybackHistoryView view(PlaybackHistoryView::Services{
-        container, navigation, mainThread, tiles, alerts, systemAction.action, [](const net::Url&) { return true; },
+        container, navigation, mainThread, tiles, alerts, systemAction.action, [](const net::Url&, platform::UrlOpener::Completion done) { if (done) done(true); },
         [] { return std::string(); }, [] { return platform::toStoreDate(std::chrono::system_clock::now()); }});
     view.resize(820, 560);
     int applied = 0;

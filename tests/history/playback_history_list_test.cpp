@@ -50,7 +50,7 @@ class HistoryListTest : public test::HistoryLibraryTest {
 
   std::unique_ptr<PlaybackHistoryList> makeList() {
     auto list = std::make_unique<PlaybackHistoryList>(PlaybackHistoryList::Services{
-        *container, navigation, mainThread, tiles, alerts, [](const net::Url&) { return true; }});
+        *container, navigation, mainThread, tiles, alerts, [](const net::Url&, platform::UrlOpener::Completion done) { if (done) done(true); }});
     list->resize(600, 300);
     QObject::connect(list.get(), &PlaybackHistoryList::rowsChanged, [this] { ++rowsChanged; });
     return list;

@@ -66,9 +66,9 @@ class HistoryRowDelegateTest : public test::HistoryWidgetsTest {
   QListView view;
   PlaybackHistoryRowDelegate delegate{tiles, alerts,
                                       PlaybackHistoryRowActions{
-                                          [this](const net::Url& url) {
+                                          [this](const net::Url& url, platform::UrlOpener::Completion done) {
                                             opened.push_back(url.toString());
-                                            return openerAnswer;
+                                            if (done) done(openerAnswer);
                                           },
                                           [this](const std::shared_ptr<PlayedTrack>& track) {
                                             toggled.push_back(track);

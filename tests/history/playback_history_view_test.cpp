@@ -50,7 +50,7 @@ class HistoryViewTest : public test::HistoryLibraryTest {
   std::unique_ptr<PlaybackHistoryView> makeView(FavoritesPlaylistAction* action = nullptr) {
     auto view = std::make_unique<PlaybackHistoryView>(PlaybackHistoryView::Services{
         container, navigation, mainThread, tiles, alerts, action ? *action : systemAction.action,
-        [](const net::Url&) { return true; }, [] { return std::string(); }, [] { return date(2025, 6, 1); }});
+        [](const net::Url&, platform::UrlOpener::Completion done) { if (done) done(true); }, [] { return std::string(); }, [] { return date(2025, 6, 1); }});
     return view;
   }
 

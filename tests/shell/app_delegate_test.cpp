@@ -18,7 +18,10 @@ namespace {
 class RecordingCommands final : public StatusBarCommands {
 public:
     void start() override { calls.push_back("start"); }
-    void revealRecording(const std::string& fileName) override { calls.push_back("reveal " + fileName); }
+    void revealRecording(const std::string& fileName, const std::optional<std::string>& activationToken) override
+    {
+        calls.push_back("reveal " + fileName + withToken(activationToken));
+    }
     std::optional<platform::PersistentIdentifier> playedTrack(const std::string& identifier) override
     {
         calls.push_back("look up " + identifier);
@@ -28,10 +31,15 @@ public:
     }
     PlaybackHistoryNavigation& playbackHistoryNavigation() override { return navigation; }
     void showPlaybackHistory() override { calls.push_back("show history"); }
-    void openTrack(const std::optional<std::string>& identifier, TrackDestination destination) override
+    void openTrack(const std::optional<std::string>& identifier, TrackDestination destination,
+                   const std::optional<std::string>& activationToken) override
     {
         calls.push_back(std::string("open ") + (destination == TrackDestination::spotify ? "spotify " : "music ") +
-                        identifier.value_or("-"));
+                        identifier.value_or("-") + withToken(activationToken));
+    }
+    static std::string withToken(const std::optional<std::string>& token)
+    {
+        return token ? " token " + *token : "";
     }
     void addTrackToFavorites(const std::optional<std::string>& identifier) override
     {
@@ -129,6 +137,32 @@ TEST_F(AppDelegateTest, ResponsesAfterStartAreRoutedOnTheMainThread)
     // Only the entry that exists was focused.
     ASSERT_TRUE(commands->navigation.focusRequest());
     EXPECT_EQ(commands->navigation.focusRequest()->trackID, commands->knownEntry);
+}
+
+TEST_F(AppDelegateTest, TheActivationTokenTravelsWithTheAction)
+{
+    finishLaunching();
+    auto reveal = recordingResponse("io.quorvane.Sorrelkin.notification.recording.reveal", "Jazz.mp3");
+    reveal.activationToken = "token-reveal";
+    auto spotify = songResponse("io.quorvane.Sorrelkin.notification.spotify", "entry-1");
+    spotify.activationToken = "token-spotify";
+    auto music = songResponse("io.quorvane.Sorrelkin.notification.apple-music", "entry-1");
+    delegate.handleNotificationResponse(reveal);
+    delegate.handleNotificationResponse(spotify);
+    delegate.handleNotificationResponse(music);
+    mainThread.runPending();
+    EXPECT_EQ(commands->calls, (std::vector<std::string>{"start", "reveal Jazz.mp3 token token-reveal",
+                                                         "open spotify entry-1 token token-spotify",
+                                                         "open music entry-1"}));
+
+    // A response kept until the controller exists keeps its token.
+    AppDelegate early{mainThread};
+    early.setModelContainer(container);
+    early.setPlayer(&player);
+    early.handleNotificationResponse(reveal);
+    mainThread.runPending();
+    ASSERT_TRUE(early.pendingNotificationAction());
+    EXPECT_EQ(early.pendingNotificationAction()->activationToken, "token-reveal");
 }
 
 TEST_F(AppDelegateTest, RepeatedFocusRequestsAreDistinct)

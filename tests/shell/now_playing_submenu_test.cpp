@@ -309,8 +309,8 @@ TEST_F(Submenu, NotificationActionsFindTheirEntryOrExplain)
 
     controller->addTrackToFavorites(std::nullopt);
     controller->addTrackToFavorites(entryIdentifier);
-    controller->openTrack("unknown", StatusBarCommands::TrackDestination::spotify);
-    controller->openTrack(entryIdentifier, StatusBarCommands::TrackDestination::appleMusic);
+    controller->openTrack("unknown", StatusBarCommands::TrackDestination::spotify, std::nullopt);
+    controller->openTrack(entryIdentifier, StatusBarCommands::TrackDestination::appleMusic, std::nullopt);
     const std::vector<platform::WarningAlert> expected = {
         {"Could Not Add to Favorites", "This track is no longer available in playback history.", {"OK"}},
         {"Could Not Add to Favorites", "Only songs Shazam has identified can be favorites.", {"OK"}},
@@ -318,6 +318,15 @@ TEST_F(Submenu, NotificationActionsFindTheirEntryOrExplain)
         {"Could Not Open Track", "Tovalune could not open this track in Apple Music.", {"OK"}},
     };
     EXPECT_EQ(alerts.alerts, expected);
+
+    // The browser and the music application get a notification's token, so that they may
+    // come to the front.
+    urlOpener.handledSchemes = {"music"};
+    urlOpener.refused = {"music"};
+    controller->openTrackURL(*net::Url::parse("https://music.apple.com/us/album/1?i=2"), "token-9", {});
+    EXPECT_EQ(urlOpener.opened, (std::vector<std::string>{"music://music.apple.com/us/album/1?i=2",
+                                                          "https://music.apple.com/us/album/1?i=2"}));
+    EXPECT_EQ(urlOpener.activationTokens, (std::vector<std::optional<std::string>>{"token-9", "token-9"}));
 }
 
 // ---- Song links ----
@@ -344,7 +353,10 @@ TEST_P(OpenTrackURL, OpensOnlyWebLinksPreferringTheMusicApplication)
     urlOpener.handledSchemes = linkCase.handledSchemes;
     urlOpener.refused = linkCase.refused;
     makeController();
-    EXPECT_EQ(controller->openTrackURL(*net::Url::parse(linkCase.url)), linkCase.opens);
+    std::optional<bool> opened;
+    controller->openTrackURL(*net::Url::parse(linkCase.url), [&opened](bool answer) { opened = answer; });
+    mainThread.runPending();
+    EXPECT_EQ(opened, linkCase.opens);
     EXPECT_EQ(urlOpener.opened, linkCase.opened);
 }
 

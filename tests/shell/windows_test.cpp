@@ -294,9 +294,14 @@ class FakeFileManager final : public QObject {
 
 public:
     QStringList shown;
+    QStringList startupIds;
 
 public Q_SLOTS:
-    void ShowItems(const QStringList& uris, const QString&) { shown += uris; }
+    void ShowItems(const QStringList& uris, const QString& startupId)
+    {
+        shown += uris;
+        startupIds += startupId;
+    }
 };
 
 class Reveal : public Windows {
@@ -321,8 +326,9 @@ TEST_F(Reveal, TheFileManagerIsAskedToShowTheRecording)
     fileRevealer = std::make_unique<platform::FileManager1Revealer>(bus);
     makeController();
 
-    controller->revealRecording("Jazz 2026-12-16 13.00.mp3");
+    controller->revealRecording("Jazz 2026-12-16 13.00.mp3", "token-7");
     ASSERT_TRUE(waitUntil(pumpQtEvents, [&] { return !fileManager.shown.isEmpty(); }));
+    EXPECT_EQ(fileManager.startupIds, QStringList{QStringLiteral("token-7")}) << "the notification's token";
     const QString expected =
         QUrl::fromLocalFile(QString::fromStdString((folder.path() / "Jazz 2026-12-16 13.00.mp3").string()))
             .toString(QUrl::FullyEncoded);
@@ -338,8 +344,9 @@ TEST_F(Reveal, WithoutAFileManagerServiceTheFolderOpens)
 {
     fileRevealer = std::make_unique<platform::FileManager1Revealer>(QDBusConnection::sessionBus());
     makeController();
-    controller->revealRecording("Jazz 2026-12-16 13.00.mp3");
+    controller->revealRecording("Jazz 2026-12-16 13.00.mp3", "token-8");
     ASSERT_TRUE(waitUntil(pumpQtEvents, [&] { return !urlOpener.opened.empty(); }));
+    EXPECT_EQ(urlOpener.activationTokens, (std::vector<std::optional<std::string>>{"token-8"}));
     EXPECT_EQ(urlOpener.opened,
               std::vector{QUrl::fromLocalFile(QString::fromStdString(folder.path().string())).toString().toStdString()});
 }
@@ -365,7 +372,7 @@ TEST_F(Reveal, ProblemsAlertAndOfferTheSettings)
         alerts.alerts.clear();
         alerts.answer = 1;
         makeController();
-        controller->revealRecording(revealCase.fileName);
+        controller->revealRecording(revealCase.fileName, std::nullopt);
         ASSERT_EQ(alerts.alerts.size(), 1u);
         EXPECT_EQ(alerts.alerts[0],
                   (platform::WarningAlert{"Recording Could Not Be Revealed", revealCase.message, {"OK", "Open Settings"}}));

@@ -1,7 +1,8 @@
 #pragma once
 
-// A bus of the test's own: a dbus-daemon with the session configuration on a fresh socket,
-// ended with the object. Stands in for the system bus or for a second session bus.
+// A bus of the test's own: a dbus-daemon with the session configuration (or one the test
+// wrote) on a fresh socket, ended with the object. Stands in for the system bus or for a
+// second session bus.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,7 +10,9 @@
 #include <QDBusConnection>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "support/spawned_process.h"
@@ -18,14 +21,17 @@ namespace tovalune::test {
 
 class PrivateDBusDaemon {
 public:
-    PrivateDBusDaemon()
+    // `configFile`: a bus configuration of the test's own; none: the session configuration.
+    explicit PrivateDBusDaemon(const std::optional<std::filesystem::path>& configFile = std::nullopt)
     {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0)
             return;
         // dup2 in the child clears close-on-exec on fd 3.
         process_ = std::make_unique<SpawnedProcess>(
-            "/usr/bin/dbus-daemon", std::vector<std::string>{"--session", "--nofork", "--print-address=3"},
+            "/usr/bin/dbus-daemon",
+            std::vector<std::string>{configFile ? "--config-file=" + configFile->string() : "--session", "--nofork",
+                                     "--print-address=3"},
             std::vector<std::string>{}, fds[1]);
         ::close(fds[1]);
         const std::optional<std::string> address = readFirstLine(fds[0], std::chrono::seconds(10));

@@ -13,14 +13,14 @@ FileManager1Revealer::FileManager1Revealer(QDBusConnection bus, QObject* parent)
 {
 }
 
-void FileManager1Revealer::reveal(const std::filesystem::path& file, Completion done)
+void FileManager1Revealer::reveal(const std::filesystem::path& file, const std::optional<std::string>& activationToken,
+                                  Completion done)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     const QString uri = QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded);
-    // No activation token: the file manager brings its window forward as it sees fit.
-    call << QStringList{uri} << QString();
+    call << QStringList{uri} << QString::fromStdString(activationToken.value_or(std::string()));
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [done = std::move(done)](QDBusPendingCallWatcher* w) {
         const bool shown = !w->isError();

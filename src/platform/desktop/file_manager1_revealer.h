@@ -15,7 +15,9 @@ class FileManager1Revealer final : public QObject, public FileRevealer {
 public:
     explicit FileManager1Revealer(QDBusConnection bus, QObject* parent = nullptr);
 
-    void reveal(const std::filesystem::path& file, Completion done) override;
+    // The token goes as ShowItems' startup id.
+    void reveal(const std::filesystem::path& file, const std::optional<std::string>& activationToken,
+                Completion done) override;
 
 private:
     QDBusConnection bus_;

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace tovalune::platform {
 
@@ -14,8 +16,10 @@ public:
     virtual ~FileRevealer() = default;
 
     // Asks the file manager to show `file`; `done` runs later on the main thread with
-    // whether it accepted.
-    virtual void reveal(const std::filesystem::path& file, Completion done) = 0;
+    // whether it accepted. `activationToken`: the desktop's token that lets the file
+    // manager come to the front; none: it starts without.
+    virtual void reveal(const std::filesystem::path& file, const std::optional<std::string>& activationToken,
+                        Completion done) = 0;
 };
 
 } // namespace tovalune::platform

@@ -3,6 +3,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QStringList>
 
 #include <utility>
 
@@ -41,6 +42,7 @@ FreedesktopNotificationActions::FreedesktopNotificationActions(QDBusConnection c
         ownerLookupFinished(*finished);
         finished->deleteLater();
     });
+    lookUpActivatableNames(serviceName);
 }
 
 FreedesktopNotificationActions::~FreedesktopNotificationActions()
@@ -84,8 +86,23 @@ void FreedesktopNotificationActions::notificationClosed(uint id, uint, const QDB
     }
 }
 
+void FreedesktopNotificationActions::lookUpActivatableNames(const QString& serviceName)
+{
+    const QDBusMessage lookUp = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames"));
+    auto* call = new QDBusPendingCallWatcher(connection_.asyncCall(lookUp), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this, [this, serviceName](QDBusPendingCallWatcher* finished) {
+        const QDBusPendingReply<QStringList> reply = *finished;
+        finished->deleteLater();
+        serviceActivatable_ = !reply.isError() && reply.value().contains(serviceName);
+        activatableLookedUp_ = true;
+    });
+}
+
 void FreedesktopNotificationActions::ownerLookupFinished(QDBusPendingCallWatcher& call)
 {
+    ownerLookedUp_ = true;
     if (ownerKnownFromWatcher_)
         return;
     const QDBusPendingReply<QString> reply = call;

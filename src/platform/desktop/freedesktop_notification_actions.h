@@ -4,7 +4,9 @@
 // (org.freedesktop.Notifications ActionInvoked and NotificationClosed) and hands each action
 // on a notification of ours, sent by the server that owns the service's name, to the
 // response handler. Signals from any other connection, and for ids we did not post, are
-// ignored; when the server changes, the ids of the old one are forgotten. Main thread only.
+// ignored; when the server changes, the ids of the old one are forgotten. It also knows
+// whether a server can be reached at all: one runs, or the bus starts one on the first
+// notification (D-Bus activation, how most notification daemons run). Main thread only.
 
 #include "platform/desktop/notification_response.h"
 #include "platform/desktop/posted_notifications.h"
@@ -43,6 +45,11 @@ public:
 
     // The unique bus name of the server; empty when there is none or it is not known yet.
     const QString& serviceOwner() const { return serviceOwner_; }
+    // A server runs, or the bus would start one for our first notification. False until the
+    // look-ups have answered.
+    bool isServiceAvailable() const { return !serviceOwner_.isEmpty() || serviceActivatable_; }
+    // Both look-ups (the owner, the names the bus can start) have answered.
+    bool hasLookedUpService() const { return ownerLookedUp_ && activatableLookedUp_; }
 
 Q_SIGNALS:
     // The owner above changed (also when it first became known).
@@ -55,6 +62,7 @@ private Q_SLOTS:
 
 private:
     void ownerLookupFinished(QDBusPendingCallWatcher& call);
+    void lookUpActivatableNames(const QString& serviceName);
     void setServiceOwner(const QString& owner);
 
     QDBusConnection connection_;
@@ -64,6 +72,9 @@ private:
     QString serviceOwner_;
     // A change reported by the watcher is newer than the answer to the first look-up.
     bool ownerKnownFromWatcher_ = false;
+    bool ownerLookedUp_ = false;
+    bool serviceActivatable_ = false;
+    bool activatableLookedUp_ = false;
     // The server sends a notification's token just before the action it belongs to.
     std::map<uint, QString> activationTokens_;
 };

@@ -1,20 +1,18 @@
 #include "platform/desktop/xdg_url_opener.h"
 
-#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace tovalune::platform {
 
 namespace {
-
-// xdg-mime only reads a few small files; a hanging one must not hold the menu.
-constexpr int kQueryTimeoutMilliseconds = 2000;
-// xdg-open normally returns as soon as the application was started. One still running after
-// this long runs the application in the foreground itself: the link was handed over.
-constexpr int kOpenAnswerMilliseconds = 5000;
 
 bool isSchemeName(const std::string& scheme)
 {
@@ -29,44 +27,117 @@ bool isSchemeName(const std::string& scheme)
     return true;
 }
 
-} // namespace
+// Hands one answer to the caller, the first one given; later ones are dropped. The caller
+// hears it in a main-thread job of its own, and not at all once the opener is gone.
+class OneAnswer {
+public:
+    OneAnswer(QObject& opener, std::function<void(bool)> receiver)
+        : opener_(&opener), receiver_(std::move(receiver))
+    {
+    }
 
-bool XdgUrlOpener::open(const std::string& url)
+    void give(bool value)
+    {
+        if (std::exchange(given_, true) || !receiver_ || !opener_)
+            return;
+        QMetaObject::invokeMethod(
+            opener_.data(), [receiver = std::move(receiver_), value] { receiver(value); }, Qt::QueuedConnection);
+    }
+
+private:
+    QPointer<QObject> opener_;
+    std::function<void(bool)> receiver_;
+    bool given_ = false;
+};
+
+// A child process owned by `opener`, with nothing to read from; deleted once it has ended.
+QProcess* makeChild(QObject& opener, const QString& program, const QStringList& arguments)
 {
-    auto process = std::make_unique<QProcess>();
-    process->setProgram(QStringLiteral("xdg-open"));
-    // One argument, no shell: the link cannot become a command.
-    process->setArguments({QString::fromStdString(url)});
+    auto* process = new QProcess(&opener);
+    process->setProgram(program);
+    // A list, no shell: a link cannot become a command.
+    process->setArguments(arguments);
     process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    process->start();
-    if (!process->waitForStarted())
-        return false;
-    if (process->waitForFinished(kOpenAnswerMilliseconds))
-        return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
-    // Left running; Qt deletes it once it ends.
-    QProcess* running = process.release();
-    QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
-    running->setParent(QCoreApplication::instance());
-    return true;
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    return process;
 }
 
-bool XdgUrlOpener::hasHandler(const std::string& scheme)
+// A failure to start ends in no finished signal of its own.
+void whenNotStarted(QProcess& process, const std::shared_ptr<OneAnswer>& answer)
 {
-    if (!isSchemeName(scheme))
-        return false;
-    QProcess query;
-    query.start(QStringLiteral("xdg-mime"),
-                {QStringLiteral("query"), QStringLiteral("default"),
-                 QStringLiteral("x-scheme-handler/") + QString::fromStdString(scheme)});
-    if (!query.waitForFinished(kQueryTimeoutMilliseconds)) {
-        query.kill();
-        query.waitForFinished();
-        return false;
+    QObject::connect(&process, &QProcess::errorOccurred, &process,
+                     [answer, &process](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return;
+                         answer->give(false);
+                         process.deleteLater();
+                     });
+}
+
+} // namespace
+
+XdgUrlOpener::XdgUrlOpener() : XdgUrlOpener(Options{}) {}
+
+XdgUrlOpener::XdgUrlOpener(Options options, QObject* parent) : QObject(parent), options_(options) {}
+
+XdgUrlOpener::~XdgUrlOpener()
+{
+    // QProcess ends a running child when it is deleted with us; its last signals must not
+    // reach answers meant for a caller that is going away too.
+    for (QProcess* process : findChildren<QProcess*>(QString(), Qt::FindDirectChildrenOnly))
+        QObject::disconnect(process, nullptr, nullptr, nullptr);
+}
+
+void XdgUrlOpener::open(const std::string& url, const std::optional<std::string>& activationToken, Completion done)
+{
+    const auto answer = std::make_shared<OneAnswer>(*this, std::move(done));
+    QProcess* process = makeChild(*this, QStringLiteral("xdg-open"), {QString::fromStdString(url)});
+    process->setStandardOutputFile(QProcess::nullDevice());
+    // A token we were started with is spent; only the one of this request may travel.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+    environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
+    if (activationToken && !activationToken->empty()) {
+        environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QString::fromStdString(*activationToken));
+        environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QString::fromStdString(*activationToken));
     }
-    return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0 &&
-           !query.readAllStandardOutput().trimmed().isEmpty();
+    process->setProcessEnvironment(environment);
+    connect(process, &QProcess::finished, process, [answer](int exitCode, QProcess::ExitStatus status) {
+        answer->give(status == QProcess::NormalExit && exitCode == 0);
+    });
+    whenNotStarted(*process, answer);
+    // Still running: handed over. The child is left to end by itself.
+    auto* handOver = new QTimer(process);
+    handOver->setSingleShot(true);
+    connect(handOver, &QTimer::timeout, process, [answer] { answer->give(true); });
+    handOver->start(options_.handOverAfter);
+    process->start();
+}
+
+void XdgUrlOpener::hasHandler(const std::string& scheme, HandlerAnswer answer)
+{
+    const auto oneAnswer = std::make_shared<OneAnswer>(*this, std::move(answer));
+    if (!isSchemeName(scheme)) {
+        oneAnswer->give(false);
+        return;
+    }
+    QProcess* query = makeChild(*this, QStringLiteral("xdg-mime"),
+                                {QStringLiteral("query"), QStringLiteral("default"),
+                                 QStringLiteral("x-scheme-handler/") + QString::fromStdString(scheme)});
+    connect(query, &QProcess::finished, query, [oneAnswer, query](int exitCode, QProcess::ExitStatus status) {
+        oneAnswer->give(status == QProcess::NormalExit && exitCode == 0 &&
+                        !query->readAllStandardOutput().trimmed().isEmpty());
+    });
+    whenNotStarted(*query, oneAnswer);
+    auto* limit = new QTimer(query);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, query, [oneAnswer, query] {
+        oneAnswer->give(false);
+        query->kill();
+    });
+    limit->start(options_.queryLimit);
+    query->start();
 }
 
 } // namespace tovalune::platform

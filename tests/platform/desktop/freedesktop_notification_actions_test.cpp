@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/desktop/freedesktop_notification_actions.h"
+#include "support/private_dbus_daemon.h"
 #include "support/qt_gui_application.h"
+#include "support/temp_dir.h"
 #include "support/wait_until.h"
 
 namespace tovalune::platform {
@@ -115,6 +117,77 @@ TEST_F(FreedesktopNotificationActionsTest, ClosedNotificationsAndAGoneServerAreF
     ASSERT_TRUE(server.connection().unregisterService(serviceName));
     ASSERT_TRUE(waitUntil(pumpQtEvents, [this] { return actions->serviceOwner().isEmpty(); }));
     EXPECT_EQ(posted.count(), 0u);
+}
+
+// A bus of its own whose only service file may name the notification service, as the
+// packages of on-demand notification daemons install one.
+class NotificationServiceBus {
+public:
+    explicit NotificationServiceBus(bool installsServiceFile)
+    {
+        if (installsServiceFile) {
+            // Never started here: the look-up only reads the file.
+            directory.writeFile("services/notifications.service",
+                                "[D-BUS Service]\nName=org.freedesktop.Notifications\nExec=/bin/false\n");
+        }
+        directory.writeFile("services/.keep", "");
+        directory.writeFile(
+            "bus.conf",
+            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+            "<busconfig><type>session</type><listen>unix:tmpdir=" + directory.path().string() + "</listen>"
+            "<auth>EXTERNAL</auth><servicedir>" + directory.file("services").string() + "</servicedir>"
+            "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        daemon.emplace(directory.file("bus.conf"));
+    }
+    ~NotificationServiceBus()
+    {
+        for (const QString& name : connections)
+            QDBusConnection::disconnectFromBus(name);
+    }
+
+    bool isRunning() const { return daemon->isRunning(); }
+    QDBusConnection connect(const QString& name)
+    {
+        connections.push_back(name);
+        return daemon->connect(name);
+    }
+
+private:
+    test::TempDir directory{"tovalune-notification-bus"};
+    std::optional<test::PrivateDBusDaemon> daemon;
+    std::vector<QString> connections;
+};
+
+TEST(FreedesktopNotificationServiceTest, AServerTheBusStartsOnDemandCountsAsAvailable)
+{
+    test::QtGuiApplication::start();
+    struct Case {
+        const char* name;
+        bool installsServiceFile;
+        bool serverRuns;
+        bool available;
+    };
+    const Case cases[] = {
+        {"activatable, not running", true, false, true},
+        {"running, not activatable", false, true, true},
+        {"neither", false, false, false},
+    };
+    for (const Case& busCase : cases) {
+        SCOPED_TRACE(busCase.name);
+        NotificationServiceBus bus(busCase.installsServiceFile);
+        ASSERT_TRUE(bus.isRunning());
+        QDBusConnection serverConnection = bus.connect(QStringLiteral("notification-server"));
+        if (busCase.serverRuns) {
+            ASSERT_TRUE(serverConnection.registerService(QString::fromLatin1(FreedesktopNotificationActions::kService)));
+        }
+        PostedNotifications posted;
+        const FreedesktopNotificationActions actions(bus.connect(QStringLiteral("program")), posted, {});
+        ASSERT_TRUE(waitUntil(pumpQtEvents, [&] { return actions.hasLookedUpService(); }));
+        EXPECT_EQ(actions.isServiceAvailable(), busCase.available);
+        EXPECT_EQ(actions.serviceOwner().isEmpty(), !busCase.serverRuns) << "nothing was started by the look-up";
+    }
 }
 
 } // namespace
