@@ -10,9 +10,7 @@
 #include <QImage>
 #include <QListView>
 #include <QPalette>
-#include <QStyleFactory>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -73,14 +71,7 @@ class DirectoryOnDisplay : public DirectoryBrowserTest {
 protected:
     void TestBody() override;
 
-    void save(QWidget& widget, const std::string& name)
-    {
-        widget.show();
-        widget.raise();
-        ASSERT_TRUE(waitUntil(pumpQtEvents, [&] { return widget.isVisible(); }));
-        QCoreApplication::processEvents();
-        ASSERT_TRUE(widget.grab().save(QString::fromStdString(folder_ + "/" + name)));
-    }
+    void save(QWidget& widget, const std::string& name) { shots_.save(widget, name); }
 
     void search(const QString& name)
     {
@@ -89,12 +80,12 @@ protected:
         wait(500ms);
     }
 
-    std::string folder_ = std::getenv(kFolderVariable);
+    ShotFolder shots_{kFolderVariable};
 };
 
 void DirectoryOnDisplay::TestBody()
 {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    ShotFolder::useFusionStyle();
     browser->setWindowTitle("Find Stations");
     browser->resize(620, 560);
     save(*browser, "browser-intro.png");
@@ -160,13 +151,8 @@ void DirectoryOnDisplay::TestBody()
     save(chooser, "chooser-preview.png");
 }
 
-const bool kDirectoryOnDisplayRegistered = [] {
-    if (std::getenv(kFolderVariable) == nullptr)
-        return false;
-    ::testing::RegisterTest("DirectoryOnDisplay", "DrawsFindStationsAndTheChooser", nullptr, nullptr, __FILE__,
-                            __LINE__, []() -> DirectoryBrowserTest* { return new DirectoryOnDisplay; });
-    return true;
-}();
+const bool kDirectoryOnDisplayRegistered = registerOnDisplay<DirectoryBrowserTest, DirectoryOnDisplay>(
+    kFolderVariable, "DirectoryOnDisplay", "DrawsFindStationsAndTheChooser", __FILE__, __LINE__);
 
 }  // namespace
 }  // namespace tovalune::test

@@ -15,10 +15,8 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QScreen>
-#include <QStyleFactory>
 #include <QWindow>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -56,21 +54,14 @@ class StationsOnDisplay : public WidgetTest {
 protected:
     void TestBody() override;
 
-    void save(QWidget& widget, const std::string& name)
-    {
-        widget.show();
-        widget.raise();
-        ASSERT_TRUE(waitUntil(pumpQtEvents, [&] { return widget.isVisible(); }));
-        QCoreApplication::processEvents();
-        ASSERT_TRUE(widget.grab().save(QString::fromStdString(folder_ + "/" + name)));
-    }
+    void save(QWidget& widget, const std::string& name) { shots_.save(widget, name); }
 
-    std::string folder_ = std::getenv(kFolderVariable);
+    ShotFolder shots_{kFolderVariable};
 };
 
 void StationsOnDisplay::TestBody()
 {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    ShotFolder::useFusionStyle();
     FakePlayerState player;
     StationsNavigation navigation;
     platform::MessageBoxWindowAlertPresenter alerts;
@@ -175,16 +166,11 @@ void StationsOnDisplay::TestBody()
         QPainter painter(&screen);
         painter.drawPixmap(box->geometry().topLeft() - view->geometry().topLeft(), box->grab());
     }
-    ASSERT_TRUE(screen.save(QString::fromStdString(folder_ + "/window-delete-confirm.png")));
+    ASSERT_TRUE(screen.save(shots_.path("window-delete-confirm.png")));
 }
 
-const bool kStationsOnDisplayRegistered = [] {
-    if (std::getenv(kFolderVariable) == nullptr)
-        return false;
-    ::testing::RegisterTest("StationsOnDisplay", "DrawsTheStationWindows", nullptr, nullptr, __FILE__, __LINE__,
-                            []() -> WidgetTest* { return new StationsOnDisplay; });
-    return true;
-}();
+const bool kStationsOnDisplayRegistered = registerOnDisplay<WidgetTest, StationsOnDisplay>(
+    kFolderVariable, "StationsOnDisplay", "DrawsTheStationWindows", __FILE__, __LINE__);
 
 }  // namespace
 }  // namespace tovalune::test
