@@ -80,13 +80,19 @@ std::string indexedSearchSql(const EntitySchema& entity, const std::vector<std::
     narrowing = "+" + quotedIdentifier(entity.name) + ".rowid IN (SELECT rowid FROM " + table + " WHERE " + table +
                 " MATCH ?)";
   } else {
+    // The full-text table keeps the folded texts in its content table, columns c0, c1...
+    // in the order of the searchable attributes; read there directly, they scan several
+    // times faster than through the full-text table.
     std::string anyColumn;
     for (const std::size_t attribute : attributes) {
+      const auto& searchable = entity.searchableAttributes;
+      const auto position = std::find(searchable.begin(), searchable.end(), entity.attributes[attribute].name);
       if (!anyColumn.empty()) anyColumn += " OR ";
-      anyColumn += "instr(" + quotedIdentifier(entity.attributes[attribute].name) + ", ?) > 0";
+      anyColumn += "instr(c" + std::to_string(position - searchable.begin()) + ", ?) > 0";
       bindings.emplace_back(folded);
     }
-    narrowing = "EXISTS (SELECT 1 FROM " + table + " WHERE " + anyColumn + ")";
+    narrowing = "EXISTS (SELECT 1 FROM " + quotedIdentifier(searchTableName(entity.name) + "_content") + " WHERE " +
+                anyColumn + ")";
   }
   std::string test;
   for (const std::size_t attribute : attributes) {
