@@ -510,7 +510,8 @@ void printSoaks(const std::map<std::string, std::optional<SoakFigures>>& soaks)
               << fixed(bare->mainCpuPerMinute / 60 * 100, 2) << '\n'
               << "  RSS at 20 s, MiB            " << fixed(ours->rssAt20, 1) << "       " << fixed(bare->rssAt20, 1)
               << "          " << ratio(ours->rssAt20, bare->rssAt20) << '\n'
-              << "  RSS at " << soakSeconds << " s, MiB" << std::string(soakSeconds < 1000 ? 9 : 8, ' ')
+              << "  RSS at " << soakSeconds << " s, MiB"
+              << std::string(std::max<std::size_t>(1, 14 - std::to_string(soakSeconds).size()), ' ')
               << fixed(ours->rssAtEnd, 1) << "       " << fixed(bare->rssAtEnd, 1)
               << "          " << ratio(ours->rssAtEnd, bare->rssAtEnd) << '\n'
               << "  Tovalune without titles: CPU " << fixed(quiet->cpuPerMinute / 60 * 100, 2)
