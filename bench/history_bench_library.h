@@ -4,6 +4,8 @@
 // (50 stations over two years, one entry in twenty a favourite) and a small artwork
 // server on the loopback interface.
 
+#include <benchmark/benchmark.h>
+
 #include <QApplication>
 #include <QByteArray>
 #include <QBuffer>
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -33,17 +36,36 @@ inline constexpr int kStations = 50;
 inline constexpr int kFavoriteEvery = 20;
 inline constexpr int kAlbums = 400;
 
+inline std::unique_ptr<QApplication>& applicationSlot() {
+  static std::unique_ptr<QApplication> application;
+  return application;
+}
+
 // One QApplication for the run, on the offscreen platform unless another is asked for.
 inline void startApplication() {
   static int argc = 1;
   static char name[] = "tovalune-bench";
   static char* argv[] = {name, nullptr};
+  if (applicationSlot()) return;
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   // The offscreen platform says so on every window shown.
   qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
     if (!message.contains(QLatin1String("propagateSizeHints"))) fprintf(stderr, "%s\n", qPrintable(message));
   });
-  static QApplication application(argc, argv);
+  applicationSlot() = std::make_unique<QApplication>(argc, argv);
+}
+
+// The benchmarks' main: runs them, then ends what `endShared` ends (whatever holds Qt
+// objects) and the application, before main returns. A QApplication left to the exit
+// handlers goes after Qt's own statics and crashes the run.
+inline int runBenchmarks(int argc, char** argv, const std::function<void()>& endShared) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  endShared();
+  applicationSlot().reset();
+  return 0;
 }
 
 // Answers every GET with one small PNG; enough for the artwork loader's thumbnails.

@@ -35,14 +35,20 @@ double microsecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
-ArtworkServer& artworkServer() {
-  static ArtworkServer server;
+std::unique_ptr<ArtworkServer>& serverSlot() {
+  static std::unique_ptr<ArtworkServer> server;
   return server;
 }
 
-HistoryStores& stores() {
-  static HistoryStores stores(artworkServer().baseURL());
+std::unique_ptr<HistoryStores>& storesSlot() {
+  static std::unique_ptr<HistoryStores> stores;
   return stores;
+}
+
+HistoryStores& stores() {
+  if (!serverSlot()) serverSlot() = std::make_unique<ArtworkServer>();
+  if (!storesSlot()) storesSlot() = std::make_unique<HistoryStores>(serverSlot()->baseURL());
+  return *storesSlot();
 }
 
 // A History list over one store, with loaders of its own (their caches start empty).
@@ -238,4 +244,9 @@ BENCHMARK_CAPTURE(typeSearch, nothing, std::string("zqxjvw"))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(showFavorites)->Apply([](auto* b) { sizes(b, {0}); })->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return runBenchmarks(argc, argv, [] {
+    storesSlot().reset();
+    serverSlot().reset();
+  });
+}

@@ -38,9 +38,14 @@ double millisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-HistoryStores& stores() {
-  static HistoryStores stores;
+std::unique_ptr<HistoryStores>& storesSlot() {
+  static std::unique_ptr<HistoryStores> stores;
   return stores;
+}
+
+HistoryStores& stores() {
+  if (!storesSlot()) storesSlot() = std::make_unique<HistoryStores>();
+  return *storesSlot();
 }
 
 // Calls back on the first paint of the watched widget.
@@ -175,4 +180,6 @@ BENCHMARK(showWindow)->Arg(100)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMil
 BENCHMARK_CAPTURE(loadSummary, values, false)->Arg(100)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(loadSummary, entries, true)->Arg(100)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return runBenchmarks(argc, argv, [] { storesSlot().reset(); });
+}

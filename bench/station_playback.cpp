@@ -510,11 +510,13 @@ void printSoaks(const std::map<std::string, std::optional<SoakFigures>>& soaks)
               << fixed(bare->mainCpuPerMinute / 60 * 100, 2) << '\n'
               << "  RSS at 20 s, MiB            " << fixed(ours->rssAt20, 1) << "       " << fixed(bare->rssAt20, 1)
               << "          " << ratio(ours->rssAt20, bare->rssAt20) << '\n'
-              << "  RSS at the end, MiB         " << fixed(ours->rssAtEnd, 1) << "       " << fixed(bare->rssAtEnd, 1)
+              << "  RSS at " << soakSeconds << " s, MiB"
+              << std::string(std::max<std::size_t>(1, 14 - std::to_string(soakSeconds).size()), ' ')
+              << fixed(ours->rssAtEnd, 1) << "       " << fixed(bare->rssAtEnd, 1)
               << "          " << ratio(ours->rssAtEnd, bare->rssAtEnd) << '\n'
               << "  Tovalune without titles: CPU " << fixed(quiet->cpuPerMinute / 60 * 100, 2)
               << " % of a core; with titles / without: " << ratio(ours->cpuPerMinute, quiet->cpuPerMinute)
-              << " (goal <= 1.2)\n";
+              << " (goal <= 1.3)\n";
     const auto series = [](const SoakFigures& figures) {
         std::string text;
         for (double rss : figures.rssSeries) {

@@ -300,6 +300,7 @@ public:
     }
     void setAppearance(platform::Appearance appearance) override { item_.setAppearance(appearance); }
     void popUpMenu(QMenu& menu) override { item_.popUpMenu(menu); }
+    double devicePixelRatio() const override { return item_.devicePixelRatio(); }
 
     long frames = 0;
 

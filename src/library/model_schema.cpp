@@ -8,7 +8,8 @@
 namespace tovalune {
 
 platform::StoreSchema librarySchema() {
-  return platform::StoreSchema{kLibrarySchemaVersion, 1, {RadioStation::entitySchema(), PlayedTrack::entitySchema()}};
+  // Step 2 added the history's search index and its favourites index.
+  return platform::StoreSchema{kLibrarySchemaVersion, 2, {RadioStation::entitySchema(), PlayedTrack::entitySchema()}};
 }
 
 std::span<const ModelType> libraryModelTypes() {

@@ -43,8 +43,10 @@ const platform::EntitySchema& PlayedTrack::entitySchema() {
           AttributeSchema::reference("station", "RadioStation", platform::DeleteRule::nullify),
       },
       {},
-      // Look-ups by identifier, the history order and the per-station views.
-      {{"notificationIdentifier"}, {"firstHeardAt", "sequenceNumber"}, {"stationName"}},
+      // Look-ups by identifier, the history order, the per-station views and the favourites.
+      {{"notificationIdentifier"}, {"firstHeardAt", "sequenceNumber"}, {"stationName"}, {"favoritedAt"}},
+      // What the History window's search field looks in.
+      {"displayTitle", "artist", "title", "stationName"},
   };
   return schema;
 }

@@ -14,7 +14,12 @@ ReviewPrompt::ReviewPrompt(Services services)
     tracker_.noteVersion(buildInfo_.version);
 }
 
-ReviewPrompt::~ReviewPrompt() = default;
+ReviewPrompt::~ReviewPrompt()
+{
+    // At quit the player's stop reaches the controller only through the event loop,
+    // which has ended by now: the listening time not yet written is written here.
+    tracker_.flushListeningTime();
+}
 
 void ReviewPrompt::check(QWidget* historyWindow, bool isPlaying)
 {

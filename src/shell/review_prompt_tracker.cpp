@@ -55,6 +55,10 @@ void ReviewPromptTracker::flushListeningTime()
 
 void ReviewPromptTracker::setPlaying(bool isPlaying)
 {
+    // The time since playingSince is credited as one piece later: the total is the same.
+    if (isPlaying && playingSince_ && clock_.now() - *playingSince_ < kPlayingWriteInterval
+        && clock_.now() >= *playingSince_)
+        return;
     flushListeningTime();
     if (isPlaying)
         playingSince_ = clock_.now();

@@ -36,6 +36,9 @@ public:
     static constexpr std::string_view kLastRequestedVersionKey = "ReviewPromptLastRequestedVersion";
     // Listening on a day counts once it reaches this.
     static constexpr double kListeningDaySeconds = 1'200;
+    // While playback goes on, listening time is written at most this often: a title
+    // change every few seconds must not rewrite the settings file each time.
+    static constexpr std::chrono::seconds kPlayingWriteInterval{60};
 
     // `clock` must outlive the tracker.
     ReviewPromptTracker(std::shared_ptr<platform::UserDefaults> defaults, QTimeZone calendar, const WallClock& clock);
@@ -44,7 +47,9 @@ public:
     void noteVersion(const std::string& version);
     // Credits the listening time since playingSince, day by day.
     void flushListeningTime();
-    // Flushes, then counts from now while something plays and not at all otherwise.
+    // Flushes, then counts from now while something plays and not at all otherwise. While
+    // playback goes on it flushes only once kPlayingWriteInterval has passed since the
+    // last flush; stopping always flushes.
     void setPlaying(bool isPlaying);
     void addListening(Date day, double seconds);
     // "2025-3-7" for 7 March 2025 in the tracker's time zone.

@@ -20,6 +20,7 @@ public:
     void setImage(const platform::StatusItemImage& image) override { item_->setImage(image); }
     void setAppearance(platform::Appearance appearance) override { item_->setAppearance(appearance); }
     void popUpMenu(QMenu& menu) override { item_->popUpMenu(menu); }
+    double devicePixelRatio() const override { return item_->devicePixelRatio(); }
 
     // What a left click does; nothing before the owner has set its handler.
     void clickPrimary() const;

@@ -117,6 +117,7 @@ void StatusBarController::configureNowPlaying()
                 weakSelf && weakSelf->appearance_ && weakSelf->appearance_() == platform::Appearance::dark;
             return dark ? recognition::ColorScheme::dark : recognition::ColorScheme::light;
         },
+        .displayScale = [weakSelf] { return weakSelf ? weakSelf->statusItem_->devicePixelRatio() : 1.0; },
     });
     nowPlayingPublisher_->update();
 }

@@ -56,6 +56,72 @@ TEST_F(ReviewPromptWiring, ListeningIsCountedFromPlaybackChangesButNotAcrossSlee
     EXPECT_EQ(listenedToday(), 15 * 60.0) << "the eight hours asleep are not listening";
 }
 
+// Title changes every five seconds: listening time reaches the settings at most once a
+// minute while playing, and at once when playback stops, the computer sleeps or the
+// program quits, without a second of it lost.
+class ListeningTimeWrites : public ReviewPromptWiring {
+protected:
+    void SetUp() override
+    {
+        jazz = addStation("Jazz", 1);
+        makeController();
+        subscription = reviewPromptDefaults->subscribe([this](const std::string& key) {
+            if (key == ReviewPromptTracker::kCurrentDaySecondsKey)
+                ++writes;
+        });
+        player.startPlaying(*jazz);
+        mainThread.runPending();
+    }
+
+    // `seconds` of playback with a new title every five seconds.
+    void playTitles(int seconds)
+    {
+        for (int elapsed = 0; elapsed < seconds; elapsed += 5) {
+            mainThread.advance(5s);
+            player.publishTrackUpdate(TrackTitleUpdate{.stationID = jazz->persistentModelID(),
+                                                       .title = "Song " + std::to_string(elapsed),
+                                                       .observedAt = mainThread.manualClock().wallNow(),
+                                                       .source = TrackTitleSource::stationMetadata,
+                                                       .metadataSource = StationMetadataSource::icy});
+            mainThread.runPending();
+        }
+    }
+
+    std::shared_ptr<RadioStation> jazz;
+    platform::UserDefaults::Subscription subscription;
+    int writes = 0;
+};
+
+TEST_F(ListeningTimeWrites, TitleChangesWriteAtMostOnceAMinuteAndStoppingWritesAtOnce)
+{
+    playTitles(55);
+    EXPECT_EQ(listenedToday(), std::nullopt);
+    playTitles(10);
+    EXPECT_EQ(listenedToday(), 60.0);
+    playTitles(50);
+    EXPECT_EQ(listenedToday(), 60.0);
+    player.stop();
+    mainThread.runPending();
+    EXPECT_EQ(listenedToday(), 115.0);
+    EXPECT_EQ(writes, 2);
+}
+
+TEST_F(ListeningTimeWrites, SleepWritesWhatWasCounted)
+{
+    playTitles(40);
+    Q_EMIT sleepWatcherSignals->aboutToSleep();
+    mainThread.runPending();
+    EXPECT_EQ(listenedToday(), 40.0);
+}
+
+TEST_F(ListeningTimeWrites, QuitWritesWhatWasCounted)
+{
+    playTitles(40);
+    // At quit the event loop has ended: the player's stop never reaches the controller.
+    controller.reset();
+    EXPECT_EQ(listenedToday(), 40.0);
+}
+
 TEST_F(ReviewPromptWiring, TheHistoryWindowRequestsThePromptWhenThePolicyAllows)
 {
     reviewPromptDefaults->set(ReviewPromptTracker::kListeningDaysKey, std::int64_t{5});

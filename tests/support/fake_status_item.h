@@ -30,6 +30,8 @@ public:
         ++popUpCount_;
         menu.popup(QPoint(0, 0));
     }
+    double devicePixelRatio() const override { return devicePixelRatio_; }
+    void setDevicePixelRatio(double ratio) { devicePixelRatio_ = ratio; }
 
     void click(platform::StatusItemClick click) const
     {
@@ -54,6 +56,7 @@ private:
     std::vector<platform::StatusItemImage> images_;
     std::vector<platform::Appearance> appearances_;
     int popUpCount_ = 0;
+    double devicePixelRatio_ = 1;
 };
 
 } // namespace tovalune::test

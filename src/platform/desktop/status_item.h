@@ -48,6 +48,9 @@ public:
     // Pops `menu` up at the item and returns at once; the menu stays open until the user
     // picks an item or closes it.
     virtual void popUpMenu(QMenu& menu) = 0;
+    // The device pixel ratio of the screen the item is shown on (the primary screen's when
+    // the host does not say where); 1 without a screen.
+    virtual double devicePixelRatio() const = 0;
 };
 
 } // namespace tovalune::platform

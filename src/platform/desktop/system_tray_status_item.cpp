@@ -113,6 +113,15 @@ void SystemTrayStatusItem::popUpMenu(QMenu& menu)
     menu.popup(QPoint(icon.left(), top));
 }
 
+double SystemTrayStatusItem::devicePixelRatio() const
+{
+    const QRect icon = tray_->geometry();
+    const QScreen* screen = icon.isValid() ? QGuiApplication::screenAt(icon.center()) : nullptr;
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->devicePixelRatio() : 1.0;
+}
+
 QRect SystemTrayStatusItem::geometry() const
 {
     return tray_->geometry();

@@ -53,6 +53,8 @@ public:
     // The icon handed to the tray host last.
     QIcon shownIcon() const { return tray_->icon(); }
 
+    double devicePixelRatio() const override;
+
     // Where the tray host shows the item on the screen; empty while no host shows it.
     QRect geometry() const;
 

@@ -1,8 +1,9 @@
 #include "platform/mpris/artwork_file_store.h"
 
 #include "library/log/app_log.h"
+#include "platform/mpris/fast_png.h"
 
-#include <QSaveFile>
+#include <QFile>
 #include <QStandardPaths>
 #include <QString>
 
@@ -20,10 +21,6 @@ constexpr const char* kFolderTemplate = "tovalune-artwork-XXXXXX";
 // Below the cache folder, named after the program like its other caches.
 constexpr const char* kCacheSubfolder = "Tovalune";
 constexpr const char* kSharedTemporaryFolder = "/tmp";
-// Qt maps PNG quality to zlib's level as (100 - quality) * 9 / 91: this is level 1, the
-// fastest that still compresses, several times quicker than the default for a file the
-// desktop reads once.
-constexpr int kFastPngQuality = 85;
 
 void logFailure(std::string_view what, std::string_view detail)
 {
@@ -70,9 +67,24 @@ std::optional<std::filesystem::path> ArtworkFileStore::write(const QImage& image
     if (image.isNull() || !ensureFolder())
         return std::nullopt;
     const std::filesystem::path file = *folder_ / ("artwork-" + std::to_string(nextNumber_++) + ".png");
-    QSaveFile output(QString::fromStdString(file.string()));
-    if (!output.open(QIODevice::WriteOnly) || !image.save(&output, "PNG", kFastPngQuality) || !output.commit()) {
-        logFailure("now playing artwork not written", output.errorString().toStdString());
+    const std::optional<QByteArray> png = fastPng(image);
+    if (!png) {
+        logFailure("now playing artwork not written", "the picture could not be encoded");
+        return std::nullopt;
+    }
+    // Written under a temporary name and renamed, so the desktop never reads half a file;
+    // not synced to disk, since the file is gone after this run anyway.
+    const std::filesystem::path partial = file.string() + ".part";
+    QFile output(QString::fromStdString(partial.string()));
+    const bool written = output.open(QIODevice::WriteOnly) && output.write(*png) == png->size() && output.flush();
+    output.close();
+    std::error_code renameError;
+    if (written)
+        std::filesystem::rename(partial, file, renameError);
+    if (!written || renameError) {
+        logFailure("now playing artwork not written",
+                   written ? renameError.message() : output.errorString().toStdString());
+        remove(partial);
         return std::nullopt;
     }
     return file;

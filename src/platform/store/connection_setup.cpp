@@ -48,6 +48,21 @@ void foldedContainsFunction(sqlite3_context* context, int argumentCount, sqlite3
   }
 }
 
+void searchFoldedFunction(sqlite3_context* context, int argumentCount, sqlite3_value** arguments) {
+  if (argumentCount != 1 || sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
+    sqlite3_result_null(context);
+    return;
+  }
+  try {
+    const std::string folded = searchFolded(textArgument(arguments[0]));
+    sqlite3_result_text(context, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(context);
+  } catch (...) {
+    sqlite3_result_error(context, "text folding failed", -1);
+  }
+}
+
 }  // namespace
 
 StoreStatus configureConnection(SqliteConnection& connection, std::chrono::milliseconds busyTimeout, bool isFile) {
@@ -61,6 +76,11 @@ StoreStatus configureConnection(SqliteConnection& connection, std::chrono::milli
                                                 SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
                                                 &foldedContainsFunction, nullptr, nullptr, nullptr);
   if (result != SQLITE_OK) return connection.lastError("the store could not be prepared");
+  if (sqlite3_create_function_v2(connection.handle(), kSearchFoldedFunction, 1,
+                                 SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, &searchFoldedFunction,
+                                 nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return connection.lastError("the store could not be prepared");
+  }
   return {};
 }
 

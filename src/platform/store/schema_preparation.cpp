@@ -48,12 +48,8 @@ StoreResult<std::optional<std::string>> recordedVersion(SqliteConnection& connec
   return std::optional<std::string>{statement->columnText(0)};
 }
 
-StoreStatus checkExisting(SqliteConnection& connection, const StoreSchema& schema, std::int64_t userVersion) {
-  if (userVersion > schema.userVersion) return newerSchemaError({});
-  if (userVersion < schema.userVersion) {
-    // No earlier step exists yet, so this is no store of ours.
-    return notAStoreError();
-  }
+// The recorded version text must be ours or older.
+StoreStatus checkRecordedVersion(SqliteConnection& connection, const StoreSchema& schema) {
   auto recorded = recordedVersion(connection);
   if (!recorded) return notAStoreError();
   if (!recorded->has_value()) return notAStoreError();
@@ -61,6 +57,35 @@ StoreStatus checkExisting(SqliteConnection& connection, const StoreSchema& schem
   const auto ours = parseVersion(schema.version);
   if (!theirs || !ours) return notAStoreError();
   if (*theirs > *ours) return newerSchemaError(**recorded);
+  return {};
+}
+
+StoreStatus upgradeSchema(SqliteConnection& connection, const StoreSchema& schema) {
+  auto transaction = WriteTransaction::begin(connection);
+  if (!transaction) return transaction.error();
+  // Another process may have upgraded the store between our check and our lock.
+  auto userVersion = connection.queryInteger("PRAGMA user_version");
+  if (!userVersion) return userVersion.error();
+  if (*userVersion >= schema.userVersion) {
+    (void)transaction->commit();
+    if (*userVersion > schema.userVersion) return newerSchemaError({});
+    return checkRecordedVersion(connection, schema);
+  }
+  if (auto status = checkRecordedVersion(connection, schema); !status) return status;
+  for (const auto& statement : schema.upgradeStatements()) {
+    if (auto status = connection.execute(statement); !status) return status;
+  }
+  if (auto status = connection.execute("PRAGMA user_version = " + std::to_string(schema.userVersion)); !status) {
+    return status;
+  }
+  return transaction->commit();
+}
+
+StoreStatus checkExisting(SqliteConnection& connection, const StoreSchema& schema, std::int64_t userVersion) {
+  if (userVersion > schema.userVersion) return newerSchemaError({});
+  if (auto status = checkRecordedVersion(connection, schema); !status) return status;
+  // An earlier step of our own: brought up to this one.
+  if (userVersion < schema.userVersion) return upgradeSchema(connection, schema);
   return {};
 }
 

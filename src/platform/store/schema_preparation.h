@@ -9,9 +9,9 @@
 namespace tovalune::platform {
 
 // An empty database gets the schema, PRAGMA user_version and the recorded version text
-// in one write transaction. A database of the same version step passes. Anything else
-// (a newer version, a database with foreign tables, an unreadable file) is an error and
-// nothing is written.
+// in one write transaction. A database of the same version step passes; one of an
+// earlier step is upgraded in one write transaction. Anything else (a newer version, a
+// database with foreign tables, an unreadable file) is an error and nothing is written.
 StoreStatus prepareSchema(SqliteConnection& connection, const StoreSchema& schema);
 
 // The table that records the schema's version text under the key "schemaVersion".

@@ -112,6 +112,11 @@ std::string searchFolded(std::string_view text) {
   return text::folded(text, kSearchOptions);
 }
 
+std::size_t characterCount(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return !isContinuation(static_cast<unsigned char>(c)); }));
+}
+
 bool searchFoldedContains(std::string_view haystack, std::string_view foldedNeedle) {
   if (foldedNeedle.empty()) return false;
   if (isAscii(haystack)) return asciiContains(haystack, foldedNeedle);

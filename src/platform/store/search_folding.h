@@ -13,6 +13,13 @@ namespace tovalune::platform {
 
 std::string searchFolded(std::string_view text);
 
+// The number of characters (code points) of a UTF-8 text.
+std::size_t characterCount(std::string_view text);
+
+// Name of the SQL function that gives searchFolded of a text (NULL for NULL); every
+// store connection registers it.
+inline constexpr const char* kSearchFoldedFunction = "tovalune_search_folded";
+
 // Whether the search form of `haystack` contains `foldedNeedle`, itself a search form
 // (searchFolded of the needle). An empty needle matches nothing.
 bool searchFoldedContains(std::string_view haystack, std::string_view foldedNeedle);

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "platform/store/search_folding.h"
+
 namespace tovalune::platform {
 namespace {
 
@@ -39,6 +41,17 @@ StoreStatus bindAll(SqliteStatement& statement, const std::vector<StoreValue>& v
     if (auto status = statement.bind(index++, value); !status) return status;
   }
   return {};
+}
+
+// The folded text the search table holds for a value: NULL for an absent one.
+StoreValue searchValue(const StoreValue& value) {
+  const auto* text = std::get_if<std::string>(&value);
+  return text != nullptr ? StoreValue{searchFolded(*text)} : StoreValue{};
+}
+
+// The entity row's rowid, for the search table's statements.
+std::string rowIdOfUuid(const EntitySchema& entity) {
+  return "(SELECT rowid FROM " + quotedIdentifier(entity.name) + " WHERE " + quotedIdentifier(kUuidColumn) + " = ?)";
 }
 
 StoreError invalidQuery(const EntitySchema& entity) {
@@ -178,7 +191,28 @@ StoreResult<std::int64_t> StoreConnection::insertRow(const EntitySchema& entity,
     if (auto status = statement->bind(static_cast<int>(i) + 2, value); !status) return status.error();
   }
   if (auto status = statement->run(); !status) return status.error();
-  return connection_.lastInsertRowId();
+  const std::int64_t rowId = connection_.lastInsertRowId();
+  if (auto status = insertSearchRow(entity, rowId, values); !status) return status.error();
+  return rowId;
+}
+
+StoreStatus StoreConnection::insertSearchRow(const EntitySchema& entity, std::int64_t rowId,
+                                             std::span<const StoreValue> values) {
+  if (entity.searchableAttributes.empty()) return {};
+  std::string columns = "rowid";
+  std::string parameters = "?";
+  std::vector<StoreValue> bindings{StoreValue{rowId}};
+  for (const auto& name : entity.searchableAttributes) {
+    const std::size_t attribute = *entity.attributeIndex(name);
+    columns += ", " + quotedIdentifier(name);
+    parameters += ", ?";
+    bindings.push_back(attribute < values.size() ? searchValue(values[attribute]) : StoreValue{});
+  }
+  auto statement = connection_.prepare("INSERT INTO " + quotedIdentifier(searchTableName(entity.name)) + " (" +
+                                       columns + ") VALUES (" + parameters + ")");
+  if (!statement) return statement.error();
+  if (auto status = bindAll(*statement, bindings); !status) return status;
+  return statement->run();
 }
 
 StoreStatus StoreConnection::updateRow(const EntitySchema& entity, const std::string& uuid,
@@ -198,10 +232,38 @@ StoreStatus StoreConnection::updateRow(const EntitySchema& entity, const std::st
     if (auto status = statement->bind(index++, values[attribute]); !status) return status;
   }
   if (auto status = statement->bind(index, uuid); !status) return status;
+  if (auto status = statement->run(); !status) return status;
+  return updateSearchRow(entity, uuid, values, attributes);
+}
+
+StoreStatus StoreConnection::updateSearchRow(const EntitySchema& entity, const std::string& uuid,
+                                             std::span<const StoreValue> values,
+                                             std::span<const std::size_t> attributes) {
+  std::string assignments;
+  std::vector<StoreValue> bindings;
+  for (const std::size_t attribute : attributes) {
+    if (!entity.isSearchable(attribute)) continue;
+    if (!assignments.empty()) assignments += ", ";
+    assignments += quotedIdentifier(entity.attributes[attribute].name) + " = ?";
+    bindings.push_back(searchValue(values[attribute]));
+  }
+  if (assignments.empty()) return {};
+  bindings.emplace_back(uuid);
+  auto statement = connection_.prepare("UPDATE " + quotedIdentifier(searchTableName(entity.name)) + " SET " +
+                                       assignments + " WHERE rowid = " + rowIdOfUuid(entity));
+  if (!statement) return statement.error();
+  if (auto status = bindAll(*statement, bindings); !status) return status;
   return statement->run();
 }
 
 StoreStatus StoreConnection::deleteRow(const EntitySchema& entity, const std::string& uuid) {
+  if (!entity.searchableAttributes.empty()) {
+    auto statement = connection_.prepare("DELETE FROM " + quotedIdentifier(searchTableName(entity.name)) +
+                                         " WHERE rowid = " + rowIdOfUuid(entity));
+    if (!statement) return statement.error();
+    if (auto status = statement->bind(1, uuid); !status) return status;
+    if (auto status = statement->run(); !status) return status;
+  }
   auto statement = connection_.prepare("DELETE FROM " + quotedIdentifier(entity.name) + " WHERE " +
                                        quotedIdentifier(kUuidColumn) + " = ?");
   if (!statement) return statement.error();

@@ -63,6 +63,11 @@ class StoreConnection {
 
  private:
   StoreResult<std::vector<StoredRow>> readRows(const EntitySchema& entity, SqliteStatement& statement);
+  // The search table follows every write of a searchable entity's rows; a trigger
+  // cannot do it, since the store does not trust its schema with virtual tables.
+  StoreStatus insertSearchRow(const EntitySchema& entity, std::int64_t rowId, std::span<const StoreValue> values);
+  StoreStatus updateSearchRow(const EntitySchema& entity, const std::string& uuid, std::span<const StoreValue> values,
+                              std::span<const std::size_t> attributes);
   static StoreResult<std::string> selectSql(const EntitySchema& entity, const RowQuery& query,
                                             const std::string& columns, std::vector<StoreValue>& bindings);
 

@@ -1,5 +1,6 @@
 #include "platform/store/store_predicate.h"
 
+#include <algorithm>
 #include <variant>
 
 #include "platform/store/search_folding.h"
@@ -38,6 +39,69 @@ const char* sqlOperator(StorePredicate::Comparison comparison) {
       return ">=";
   }
   return "IS";
+}
+
+// A folded containment test the entity's search table can serve.
+bool isIndexedSearch(const Node& node, const EntitySchema& entity) {
+  return node.kind == Node::Kind::contains && node.match == StorePredicate::TextMatch::ignoringCaseAndDiacritics &&
+         entity.isSearchable(node.attribute);
+}
+
+// A text as one phrase of the full-text query language: quoted, quotes doubled, so
+// nothing in it is read as an operator.
+std::string quotedPhrase(std::string_view text) {
+  std::string phrase = "\"";
+  for (const char c : text) {
+    if (c == '"') phrase += '"';
+    phrase += c;
+  }
+  return phrase + "\"";
+}
+
+// The folded containment of `text` in any of `attributes`, all searchable. The search
+// table only narrows the rows down; the folded test itself decides, so the result is
+// the plain scan's. A needle of three characters or more is looked up in the trigram
+// index; a shorter one, which the index cannot serve, is first looked for in the
+// folded texts at all, which is a quick scan, and only then in the rows.
+std::string indexedSearchSql(const EntitySchema& entity, const std::vector<std::size_t>& attributes,
+                             const std::string& text, std::vector<StoreValue>& bindings) {
+  const std::string folded = searchFolded(text);
+  const std::string table = quotedIdentifier(searchTableName(entity.name));
+  std::string narrowing;
+  if (characterCount(folded) >= 3) {
+    std::string columns;
+    for (const std::size_t attribute : attributes) {
+      if (!columns.empty()) columns += ' ';
+      columns += entity.attributes[attribute].name;
+    }
+    bindings.emplace_back("{" + columns + "} : " + quotedPhrase(folded));
+    // "+" keeps the planner from driving the query by rowid: walking the sort order
+    // and stopping at the limit beats sorting every match of a frequent needle.
+    narrowing = "+" + quotedIdentifier(entity.name) + ".rowid IN (SELECT rowid FROM " + table + " WHERE " + table +
+                " MATCH ?)";
+  } else {
+    // The full-text table keeps the folded texts in its content table, columns c0, c1...
+    // in the order of the searchable attributes; read there directly, they scan several
+    // times faster than through the full-text table.
+    std::string anyColumn;
+    for (const std::size_t attribute : attributes) {
+      const auto& searchable = entity.searchableAttributes;
+      const auto position = std::find(searchable.begin(), searchable.end(), entity.attributes[attribute].name);
+      if (!anyColumn.empty()) anyColumn += " OR ";
+      anyColumn += "instr(c" + std::to_string(position - searchable.begin()) + ", ?) > 0";
+      bindings.emplace_back(folded);
+    }
+    narrowing = "EXISTS (SELECT 1 FROM " + quotedIdentifier(searchTableName(entity.name) + "_content") + " WHERE " +
+                anyColumn + ")";
+  }
+  std::string test;
+  for (const std::size_t attribute : attributes) {
+    if (!test.empty()) test += " OR ";
+    test += std::string(kFoldedContainsFunction) + "(" + quotedIdentifier(entity.attributes[attribute].name) +
+            ", ?) = 1";
+    bindings.emplace_back(text);
+  }
+  return "(" + narrowing + " AND (" + test + "))";
 }
 
 bool isOrdered(StorePredicate::Comparison comparison) {
@@ -135,6 +199,7 @@ std::string StorePredicate::sql(const EntitySchema& entity, std::vector<StoreVal
     }
     case Node::Kind::contains: {
       const std::string column = quotedIdentifier(entity.attributes[node.attribute].name);
+      if (isIndexedSearch(node, entity)) return indexedSearchSql(entity, {node.attribute}, node.text, bindings);
       bindings.emplace_back(node.text);
       if (node.match == TextMatch::exact) return "(COALESCE(instr(" + column + ", ?), 0) > 0)";
       return std::string("(") + kFoldedContainsFunction + "(" + column + ", ?) = 1)";
@@ -143,10 +208,28 @@ std::string StorePredicate::sql(const EntitySchema& entity, std::vector<StoreVal
     case Node::Kind::anyOf: {
       if (node.terms.empty()) return node.kind == Node::Kind::allOf ? "1" : "0";
       const char* joiner = node.kind == Node::Kind::allOf ? " AND " : " OR ";
+      // Searches of one text in several indexed attributes become one look-up.
+      std::vector<bool> grouped(node.terms.size(), false);
       std::string result = "(";
       for (std::size_t i = 0; i < node.terms.size(); ++i) {
-        if (i > 0) result += joiner;
-        result += node.terms[i].sql(entity, bindings);
+        if (grouped[i]) continue;
+        if (result.size() > 1) result += joiner;
+        const Node& term = *node.terms[i].node_;
+        if (node.kind != Node::Kind::anyOf || !isIndexedSearch(term, entity)) {
+          result += node.terms[i].sql(entity, bindings);
+          continue;
+        }
+        std::vector<std::size_t> attributes{term.attribute};
+        for (std::size_t j = i + 1; j < node.terms.size(); ++j) {
+          const Node& other = *node.terms[j].node_;
+          if (!grouped[j] && isIndexedSearch(other, entity) && other.text == term.text) {
+            grouped[j] = true;
+            if (std::find(attributes.begin(), attributes.end(), other.attribute) == attributes.end()) {
+              attributes.push_back(other.attribute);
+            }
+          }
+        }
+        result += indexedSearchSql(entity, attributes, term.text, bindings);
       }
       return result + ")";
     }

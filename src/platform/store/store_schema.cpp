@@ -1,5 +1,9 @@
 #include "platform/store/store_schema.h"
 
+#include <algorithm>
+
+#include "platform/store/search_folding.h"
+
 namespace tovalune::platform {
 namespace {
 
@@ -43,6 +47,36 @@ bool defaultMatchesType(const AttributeSchema& attribute) {
 
 StoreError schemaError(std::string message) {
   return StoreError{StoreErrorCode::invalidSchema, 0, std::move(message)};
+}
+
+std::string indexStatement(const EntitySchema& entity, const std::vector<std::string>& columns, bool ifMissing) {
+  std::string name = entity.name + "_index";
+  std::string list;
+  for (const auto& column : columns) {
+    name += "_" + column;
+    if (!list.empty()) list += ", ";
+    list += quotedIdentifier(column);
+  }
+  return std::string("CREATE INDEX ") + (ifMissing ? "IF NOT EXISTS " : "") + quotedIdentifier(name) + " ON " +
+         quotedIdentifier(entity.name) + " (" + list + ")";
+}
+
+std::vector<std::string> indexStatements(const EntitySchema& entity, bool ifMissing) {
+  std::vector<std::string> statements;
+  for (const auto& attribute : entity.attributes) {
+    if (attribute.type == AttributeType::reference) statements.push_back(indexStatement(entity, {attribute.name}, ifMissing));
+  }
+  for (const auto& index : entity.indexes) statements.push_back(indexStatement(entity, index, ifMissing));
+  return statements;
+}
+
+// The text is folded before it is stored, so the tokenizer compares code points as they are.
+std::string searchTableStatement(const EntitySchema& entity, bool ifMissing) {
+  std::string columns;
+  for (const auto& name : entity.searchableAttributes) columns += quotedIdentifier(name) + ", ";
+  return std::string("CREATE VIRTUAL TABLE ") + (ifMissing ? "IF NOT EXISTS " : "") +
+         quotedIdentifier(searchTableName(entity.name)) + " USING fts5(" + columns +
+         "tokenize = 'trigram case_sensitive 1')";
 }
 
 }  // namespace
@@ -108,6 +142,16 @@ std::vector<StoreValue> EntitySchema::defaultValues() const {
   return values;
 }
 
+bool EntitySchema::isSearchable(std::size_t attribute) const {
+  if (attribute >= attributes.size()) return false;
+  for (const auto& name : searchableAttributes) {
+    if (name == attributes[attribute].name) return true;
+  }
+  return false;
+}
+
+std::string searchTableName(std::string_view entityName) { return std::string(entityName) + "_search"; }
+
 const EntitySchema* StoreSchema::entity(std::string_view name) const {
   for (const auto& candidate : entities) {
     if (candidate.name == name) return &candidate;
@@ -149,6 +193,18 @@ StoreStatus StoreSchema::validate() const {
         if (!entity.attributeIndex(column)) return schemaError("Index of " + entity.name + " names no attribute.");
       }
     }
+    for (std::size_t i = 0; i < entity.searchableAttributes.size(); ++i) {
+      const auto index = entity.attributeIndex(entity.searchableAttributes[i]);
+      const bool repeated = std::find(entity.searchableAttributes.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                      entity.searchableAttributes.end(),
+                                      entity.searchableAttributes[i]) != entity.searchableAttributes.end();
+      if (!index || entity.attributes[*index].type != AttributeType::text || repeated) {
+        return schemaError("Searchable attributes of " + entity.name + " must be distinct text attributes.");
+      }
+    }
+    if (!entity.searchableAttributes.empty() && this->entity(searchTableName(entity.name)) != nullptr) {
+      return schemaError("Entity " + entity.name + "'s search table has the name of an entity.");
+    }
   }
   for (std::size_t i = 0; i < entities.size(); ++i) {
     for (std::size_t j = i + 1; j < entities.size(); ++j) {
@@ -173,22 +229,28 @@ std::vector<std::string> StoreSchema::creationStatements() const {
     }
     table += ") STRICT";
     statements.push_back(std::move(table));
+    for (auto& index : indexStatements(entity, false)) statements.push_back(std::move(index));
+    if (!entity.searchableAttributes.empty()) statements.push_back(searchTableStatement(entity, false));
+  }
+  return statements;
+}
 
-    auto addIndex = [&](const std::vector<std::string>& columns) {
-      std::string name = entity.name + "_index";
-      std::string list;
-      for (const auto& column : columns) {
-        name += "_" + column;
-        if (!list.empty()) list += ", ";
-        list += quotedIdentifier(column);
-      }
-      statements.push_back("CREATE INDEX " + quotedIdentifier(name) + " ON " + quotedIdentifier(entity.name) + " (" +
-                           list + ")");
-    };
-    for (const auto& attribute : entity.attributes) {
-      if (attribute.type == AttributeType::reference) addIndex({attribute.name});
+std::vector<std::string> StoreSchema::upgradeStatements() const {
+  std::vector<std::string> statements;
+  for (const auto& entity : entities) {
+    for (auto& index : indexStatements(entity, true)) statements.push_back(std::move(index));
+    if (entity.searchableAttributes.empty()) continue;
+    const std::string table = quotedIdentifier(searchTableName(entity.name));
+    statements.push_back(searchTableStatement(entity, true));
+    statements.push_back("DELETE FROM " + table);
+    std::string columns;
+    std::string folded;
+    for (const auto& name : entity.searchableAttributes) {
+      columns += ", " + quotedIdentifier(name);
+      folded += std::string(", ") + kSearchFoldedFunction + "(" + quotedIdentifier(name) + ")";
     }
-    for (const auto& index : entity.indexes) addIndex(index);
+    statements.push_back("INSERT INTO " + table + " (rowid" + columns + ") SELECT rowid" + folded + " FROM " +
+                         quotedIdentifier(entity.name));
   }
   return statements;
 }

@@ -66,8 +66,13 @@ struct EntitySchema {
   // Extra indexes (each a list of attribute names) for frequent look-ups and sorts.
   // Every reference is indexed anyway, for the delete rule.
   std::vector<std::vector<std::string>> indexes;
+  // Text attributes whose "contains, ignoring case and diacritics" test is served by a
+  // trigram index over their folded form (a full-text table of its own, see
+  // searchTableName), so that a search need not fold every row.
+  std::vector<std::string> searchableAttributes;
 
   std::optional<std::size_t> attributeIndex(std::string_view attributeName) const;
+  bool isSearchable(std::size_t attribute) const;
   // Every attribute's default (absent for optional ones), in schema order.
   std::vector<StoreValue> defaultValues() const;
 };
@@ -84,9 +89,17 @@ struct StoreSchema {
   // A clear error for malformed names, defaults of the wrong type or references to
   // unknown entities.
   StoreStatus validate() const;
-  // CREATE TABLE and CREATE INDEX statements, in order.
+  // CREATE TABLE, CREATE INDEX and the search tables' statements, in order.
   std::vector<std::string> creationStatements() const;
+  // What brings a store of an earlier version step up to this one: every index and
+  // search table that is missing, search tables filled from their entities' rows. Runs
+  // again harmlessly.
+  std::vector<std::string> upgradeStatements() const;
 };
+
+// The full-text table that indexes an entity's searchable attributes: one column per
+// attribute, named like it, holding its folded text; its rowid is the entity row's.
+std::string searchTableName(std::string_view entityName);
 
 // The column that holds each row's UUID; attribute names cannot clash with it because
 // they may not begin with "_".

@@ -8,16 +8,22 @@ namespace tovalune::recognition {
 
 std::shared_ptr<NowPlayingArtworkLoad> NowPlayingArtworkLoad::make(NowPlayingArtworkRequest request,
                                                                    NowPlayingArtworkSources& sources,
-                                                                   PlaceholderArtworkRenderer& placeholders, Done done)
+                                                                   PlaceholderArtworkRenderer& placeholders,
+                                                                   double placeholderScale, Done done)
 {
     return std::make_shared<NowPlayingArtworkLoad>(MakeKey{}, std::move(request), sources, placeholders,
-                                                   std::move(done));
+                                                   placeholderScale, std::move(done));
 }
 
 NowPlayingArtworkLoad::NowPlayingArtworkLoad(MakeKey, NowPlayingArtworkRequest request,
                                              NowPlayingArtworkSources& sources,
-                                             PlaceholderArtworkRenderer& placeholders, Done done)
-    : request_(std::move(request)), sources_(sources), placeholders_(placeholders), done_(std::move(done))
+                                             PlaceholderArtworkRenderer& placeholders, double placeholderScale,
+                                             Done done)
+    : request_(std::move(request)),
+      sources_(sources),
+      placeholderScale_(placeholderScale),
+      placeholders_(placeholders),
+      done_(std::move(done))
 {
 }
 
@@ -60,7 +66,7 @@ void NowPlayingArtworkLoad::finishWithPlaceholder()
         finish(std::nullopt);
         return;
     }
-    placeholders_.render(*request_.seed, request_.colorScheme, kPlaceholderSize, kPlaceholderScale,
+    placeholders_.render(*request_.seed, request_.colorScheme, kPlaceholderSize, placeholderScale_,
                          [weak = weak_from_this()](std::optional<QImage> image) {
                              if (const std::shared_ptr<NowPlayingArtworkLoad> load = weak.lock())
                                  load->finish(std::move(image));

@@ -23,16 +23,17 @@ public:
     // load was released first.
     using Done = std::function<void(NowPlayingArtworkLoad&, std::optional<QImage>)>;
 
-    // Generated placeholders are drawn at 512 points on a 2x display.
+    // Generated placeholders are drawn at 512 points, at the given scale (the device pixel
+    // ratio of the desktop's screen).
     static constexpr double kPlaceholderSize = 512;
-    static constexpr double kPlaceholderScale = 2;
-    // Downloads are decoded no larger than the placeholder: the desktop shows covers far
-    // smaller, and a bigger picture only makes a bigger file for it to read.
+    // Downloads are decoded no larger than the placeholder on a 2x display: the desktop
+    // shows covers far smaller, and a bigger picture only makes a bigger file to read.
     static constexpr int kMaxDownloadedPixelSize = 1024;
 
     static std::shared_ptr<NowPlayingArtworkLoad> make(NowPlayingArtworkRequest request,
                                                        NowPlayingArtworkSources& sources,
-                                                       PlaceholderArtworkRenderer& placeholders, Done done);
+                                                       PlaceholderArtworkRenderer& placeholders,
+                                                       double placeholderScale, Done done);
 
     const NowPlayingArtworkRequest& request() const { return request_; }
 
@@ -44,7 +45,7 @@ private:
 
 public:
     NowPlayingArtworkLoad(MakeKey, NowPlayingArtworkRequest request, NowPlayingArtworkSources& sources,
-                          PlaceholderArtworkRenderer& placeholders, Done done);
+                          PlaceholderArtworkRenderer& placeholders, double placeholderScale, Done done);
 
 private:
 
@@ -58,6 +59,7 @@ private:
 
     NowPlayingArtworkRequest request_;
     NowPlayingArtworkSources& sources_;
+    double placeholderScale_;
     PlaceholderArtworkRenderer& placeholders_;
     Done done_;
 };

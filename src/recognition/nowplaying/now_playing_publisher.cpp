@@ -94,7 +94,7 @@ void NowPlayingPublisher::refreshArtwork(const NowPlayingInput& input)
     if (!request.trackArtworkURL && !request.stationLogoURL && !request.seed)
         return;
     artworkLoadTask_ = NowPlayingArtworkLoad::make(
-        std::move(request), services_.artworkSources, placeholderRenderer_,
+        std::move(request), services_.artworkSources, placeholderRenderer_, placeholderScale(),
         [this](NowPlayingArtworkLoad& load, std::optional<QImage> image) { artworkLoaded(load, std::move(image)); });
     services_.mainThread.post([weak = std::weak_ptr<NowPlayingArtworkLoad>(artworkLoadTask_)] {
         if (const std::shared_ptr<NowPlayingArtworkLoad> load = weak.lock())
@@ -116,6 +116,17 @@ NowPlayingPublisher::ArtworkRequest NowPlayingPublisher::currentArtworkRequest(c
     if (fallbackArtwork_->colorScheme)
         request.colorScheme = fallbackArtwork_->colorScheme();
     return request;
+}
+
+double NowPlayingPublisher::placeholderScale() const
+{
+    constexpr double kMinScale = 1;
+    constexpr double kMaxScale = 4;
+    if (!fallbackArtwork_ || !fallbackArtwork_->displayScale)
+        return kMinScale;
+    const double scale = fallbackArtwork_->displayScale();
+    // NaN fails both tests and takes the plain scale.
+    return scale >= kMinScale && scale <= kMaxScale ? scale : (scale > kMaxScale ? kMaxScale : kMinScale);
 }
 
 void NowPlayingPublisher::artworkLoaded(NowPlayingArtworkLoad& load, std::optional<QImage> image)

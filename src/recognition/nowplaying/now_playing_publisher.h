@@ -37,6 +37,9 @@ public:
         std::function<std::optional<net::Url>()> stationLogoURL;
         // The appearance in effect.
         std::function<ColorScheme()> colorScheme;
+        // The device pixel ratio of the screen the desktop shows Now Playing on, at which
+        // the placeholder is drawn; 1 when not given.
+        std::function<double()> displayScale{};
     };
 
     // The transport commands. An empty next or previous handler leaves that command off.
@@ -77,6 +80,7 @@ public:
 private:
     void refreshArtwork(const NowPlayingInput& input);
     ArtworkRequest currentArtworkRequest(const NowPlayingInput& input) const;
+    double placeholderScale() const;
     void artworkLoaded(NowPlayingArtworkLoad& load, std::optional<QImage> image);
 
     PlayerReader player_;

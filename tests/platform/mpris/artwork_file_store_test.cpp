@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/mpris/artwork_file_store.h"
 #include "support/qt_gui_application.h"
@@ -57,6 +58,30 @@ TEST(ArtworkFileStore, FolderUnderTheSharedTemporaryFolderIsPrivate)
         EXPECT_TRUE(std::filesystem::is_regular_file(*file));
     }
     EXPECT_FALSE(std::filesystem::exists(folder));
+    test::QtGuiApplication::stop();
+}
+
+// The desktop reads the file with any PNG decoder: every pixel comes back as drawn,
+// transparency included, and no partial file is left beside it.
+TEST(ArtworkFileStore, WritesAPngThatDecodesToThePicture)
+{
+    test::QtGuiApplication::start();
+    const test::TempDir parent("tovalune-artwork");
+    ArtworkFileStore store(parent.path());
+    QImage picture(37, 23, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixelColor(x, y, QColor(x * 6, y * 11, (x * y) % 256, x % 2 == 0 ? 255 : 0));
+    }
+    const auto file = store.write(picture);
+    ASSERT_TRUE(file.has_value());
+    QImage decoded;
+    ASSERT_TRUE(decoded.load(QString::fromStdString(file->string()), "PNG"));
+    EXPECT_EQ(decoded.convertToFormat(QImage::Format_ARGB32), picture.convertToFormat(QImage::Format_ARGB32));
+    std::vector<std::filesystem::path> files;
+    for (const auto& item : std::filesystem::directory_iterator(*store.folder()))
+        files.push_back(item.path());
+    EXPECT_EQ(files, std::vector<std::filesystem::path>{*file});
     test::QtGuiApplication::stop();
 }
 

@@ -21,9 +21,10 @@ protected:
         player.currentTrackArtworkURL = url("https://covers.example/so-what.jpg");
     }
 
-    static QImage placeholder(const std::string& seed, ColorScheme scheme)
+    static QImage placeholder(const std::string& seed, ColorScheme scheme, double scale = 1)
     {
-        return *recognition::RipplesArtwork::image(seed, scheme, 512, 2, recognition::RipplesArtworkCache::shared());
+        return *recognition::RipplesArtwork::image(seed, scheme, 512, scale,
+                                                   recognition::RipplesArtworkCache::shared());
     }
 
     static bool isFilledWith(const QImage& image, QColor colour)
@@ -86,7 +87,33 @@ TEST_F(NowPlayingArtworkTest, ThePlaceholderIsForTheStationWhenNoSongIsKnown)
     EXPECT_TRUE(sources.logos.empty());
     ASSERT_TRUE(waitForArtwork());
     EXPECT_EQ(shownArtwork()->image, placeholder("Jazz FM", ColorScheme::dark));
-    EXPECT_EQ(shownArtwork()->image.size(), QSize(1024, 1024));
+    EXPECT_EQ(shownArtwork()->image.size(), QSize(512, 512));
+}
+
+TEST_F(NowPlayingArtworkTest, ThePlaceholderIsDrawnAtTheDesktopsScale)
+{
+    player.currentTrackArtworkURL.reset();
+    stationLogo.reset();
+    const struct {
+        std::optional<double> displayScale;
+        double drawnAt;
+    } cases[] = {{std::nullopt, 1}, {1.0, 1}, {2.0, 2}, {1.5, 1.5}, {0.0, 1}, {9.0, 4}};
+    int song = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.displayScale ? std::to_string(*c.displayScale) : "no scale given");
+        Publisher::FallbackArtwork fallback{[this] { return stationLogo; }, [this] { return colorScheme; }};
+        if (c.displayScale)
+            fallback.displayScale = [scale = *c.displayScale] { return scale; };
+        publisher->setFallbackArtwork(fallback);
+        // A new song: a new request, drawn at the scale of that moment.
+        const std::string title = "Song " + std::to_string(++song);
+        player.currentTrackTitle = title;
+        publisher->update();
+        mainThread.runPending();
+        ASSERT_TRUE(waitForArtwork());
+        EXPECT_EQ(shownArtwork()->image, placeholder(title, ColorScheme::light, c.drawnAt));
+        EXPECT_EQ(shownArtwork()->image.width(), static_cast<int>(512 * c.drawnAt));
+    }
 }
 
 TEST_F(NowPlayingArtworkTest, WithoutFallbackOnlyTheSongCoverIsTried)
