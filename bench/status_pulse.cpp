@@ -33,8 +33,8 @@
 
 #include "concurrency/qt_main_thread.h"
 #include "platform/desktop/system_tray_status_item.h"
-#include "shell/program_icon.h"
-#include "shell/status_icon_pulse.h"
+#include "shell/about/program_icon.h"
+#include "shell/tray/status_icon_pulse.h"
 #include "support/private_dbus_daemon.h"
 #include "support/spawned_process.h"
 #include "support/wait_until.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "library/radio_station.h"
-#include "shell/station_player.h"
+#include "shell/playback/station_player.h"
 
 namespace tovalune::test {
 

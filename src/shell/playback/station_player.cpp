@@ -1,0 +1,1 @@
+#include "shell/playback/station_player.h"

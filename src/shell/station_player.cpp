@@ -1,1 +1,0 @@
-#include "shell/station_player.h"
