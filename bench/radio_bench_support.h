@@ -4,6 +4,7 @@
 // unavailable, nothing decoded), on a given audio sink, and the median of samples.
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,17 @@
 #include "playback/player/song_recognizer_playback.h"
 
 namespace tovalune::bench {
+
+// This process's resident memory, from /proc.
+inline double rssMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
 
 class NoDecoding final : public platform::AudioBatchDecoder {
 public:

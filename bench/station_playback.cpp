@@ -158,16 +158,6 @@ double cpuSeconds(clockid_t clock)
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-double rssMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
 std::unique_ptr<RadioPlayer> makeRadioPlayer(MainThread& mainThread)
 {
     return bench::makeRadioPlayer(mainThread, sinkDescription());
@@ -351,15 +341,15 @@ public:
         cpu_ = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         mainCpu_ = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         at_ = Clock::now();
-        figures_.rssAt20 = rssMiB();
+        figures_.rssAt20 = bench::rssMiB();
     }
-    void sampleRss() { figures_.rssSeries.push_back(rssMiB()); }
+    void sampleRss() { figures_.rssSeries.push_back(bench::rssMiB()); }
     SoakFigures windowEnds(double titles)
     {
         const double minutes = seconds(Clock::now() - at_) / 60;
         figures_.cpuPerMinute = (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_) / minutes;
         figures_.mainCpuPerMinute = (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - mainCpu_) / minutes;
-        figures_.rssAtEnd = rssMiB();
+        figures_.rssAtEnd = bench::rssMiB();
         figures_.titles = titles;
         return figures_;
     }

@@ -38,16 +38,6 @@ constexpr std::size_t kMetaInterval = 16;
 constexpr auto kSampleEvery = 50ms;
 constexpr auto kStartDeadline = 30s;
 
-double rssMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
 int floodSeconds()
 {
     const char* value = std::getenv("TITLE_FLOOD_SECONDS");
@@ -102,7 +92,7 @@ void titleFlood(benchmark::State& state)
             break;
         }
 
-        const double rssAtStart = rssMiB();
+        const double rssAtStart = bench::rssMiB();
         const std::size_t sentAtStart = titlesSent.load();
         std::vector<double> latencies;
         std::vector<double> rssSeries;
@@ -116,7 +106,7 @@ void titleFlood(benchmark::State& state)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - posted).count());
             if (Clock::now() >= nextRss) {
-                rssSeries.push_back(rssMiB());
+                rssSeries.push_back(bench::rssMiB());
                 nextRss += 1s;
             }
             spin(kSampleEvery);
