@@ -17,17 +17,10 @@
 #include "platform/desktop/message_box_alert_presenter.h"
 #include "platform/desktop/message_box_window_alert_presenter.h"
 #include "support/qt_widgets_application.h"
+#include "support/test_artifacts.h"
 
 namespace tovalune::platform {
 namespace {
-
-// Where artefacts go: $TOVALUNE_TEST_ARTIFACTS_DIR, else the working folder's "test-artifacts".
-std::filesystem::path artifactsFolder()
-{
-    if (const char* folder = std::getenv("TOVALUNE_TEST_ARTIFACTS_DIR"); folder && *folder)
-        return folder;
-    return std::filesystem::current_path() / "test-artifacts";
-}
 
 class MessageBoxAlertPresenterTest : public ::testing::Test {
 protected:
@@ -68,7 +61,7 @@ TEST_F(MessageBoxAlertPresenterTest, StationTextShowsAsPlainText)
         if (titleLabel != nullptr && messageLabel != nullptr) {
             seen = {titleLabel->textFormat(), messageLabel->textFormat(), titleLabel->text(), messageLabel->text()};
         }
-        const std::filesystem::path screenshot = artifactsFolder() / "platform" / "warning-alert-plain-text.png";
+        const std::filesystem::path screenshot = test::testArtifactsFolder() / "platform" / "warning-alert-plain-text.png";
         std::filesystem::create_directories(screenshot.parent_path());
         box->grab().save(QString::fromStdString(screenshot.string()));
         for (QAbstractButton* button : box->buttons()) {

@@ -12,6 +12,7 @@
 #include "platform/store/store_error.h"
 #include "shell/program/unopenable_store_alert.h"
 #include "support/qt_widgets_application.h"
+#include "support/test_artifacts.h"
 #include "support/recording_alert_presenter.h"
 
 namespace tovalune {
@@ -65,11 +66,7 @@ TEST_F(UnopenableStoreBox, IsAnsweredAndKeptAsAScreenshot)
             if (box == nullptr || !box->isVisible())
                 continue;
             shownText = box->informativeText();
-            const char* artifacts = std::getenv("TOVALUNE_TEST_ARTIFACTS_DIR");
-            const std::filesystem::path shot =
-                (artifacts != nullptr ? std::filesystem::path(artifacts)
-                                      : std::filesystem::current_path() / "test-artifacts") /
-                "shell" / "unopenable-store.png";
+            const std::filesystem::path shot = test::testArtifactsFolder() / "shell" / "unopenable-store.png";
             std::filesystem::create_directories(shot.parent_path());
             box->grab().save(QString::fromStdString(shot.string()));
             ASSERT_EQ(box->buttons().size(), 1);

@@ -32,7 +32,7 @@ TEST(OpenMenuOnDisplay, StaysOpenThroughTitleChangesAndTakesShortcuts)
         GTEST_SKIP() << missing;
     const TrayDisplay display;
     ASSERT_TRUE(display.isRunning()) << "Xvfb did not start";
-    const std::filesystem::path screenshot = artifactsFolder() / "shell" / "now-playing-submenu.png";
+    const std::filesystem::path screenshot = test::testArtifactsFolder() / "shell" / "now-playing-submenu.png";
     std::filesystem::create_directories(screenshot.parent_path());
     std::filesystem::remove(screenshot);
     EXPECT_TRUE(display.runOnDisplay("OpenMenuRun.*", {std::string(kRunVariable) + "=" + screenshot.string()}));

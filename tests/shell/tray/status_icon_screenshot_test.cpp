@@ -66,7 +66,7 @@ TEST(StatusIconScreenshots, RestPulseRecordingAndFlashAreKept)
 {
     if (const std::string missing = TrayDisplay::missingPrograms(); !missing.empty())
         GTEST_SKIP() << missing;
-    const std::filesystem::path folder = artifactsFolder() / "shell";
+    const std::filesystem::path folder = test::testArtifactsFolder() / "shell";
     std::filesystem::create_directories(folder);
     for (const char* shot : kShots)
         std::filesystem::remove(shotPath(folder, shot));

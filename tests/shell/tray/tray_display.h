@@ -24,6 +24,7 @@
 
 #include "platform/desktop/system_tray_status_item.h"
 #include "support/spawned_process.h"
+#include "support/test_artifacts.h"
 
 namespace tovalune::test {
 
@@ -33,14 +34,6 @@ inline constexpr std::chrono::seconds kDrawingRunDeadline{120};
 inline std::string findProgram(const char* name)
 {
     return QStandardPaths::findExecutable(QString::fromLatin1(name)).toStdString();
-}
-
-// Where artefacts go: $TOVALUNE_TEST_ARTIFACTS_DIR, else the working folder's "test-artifacts".
-inline std::filesystem::path artifactsFolder()
-{
-    if (const char* folder = std::getenv("TOVALUNE_TEST_ARTIFACTS_DIR"))
-        return folder;
-    return std::filesystem::current_path() / "test-artifacts";
 }
 
 class TrayDisplay {

@@ -39,7 +39,7 @@ TEST(TrayScreenshot, TheIconOpensTheMenuAndAScreenshotIsKept)
     const TrayDisplay display;
     ASSERT_TRUE(display.isRunning()) << "Xvfb did not start";
 
-    const std::filesystem::path screenshot = artifactsFolder() / "shell" / "tray-menu.png";
+    const std::filesystem::path screenshot = test::testArtifactsFolder() / "shell" / "tray-menu.png";
     std::filesystem::create_directories(screenshot.parent_path());
     std::filesystem::remove(screenshot);
     ASSERT_TRUE(display.runOnDisplay("TrayOnDisplay.*",
