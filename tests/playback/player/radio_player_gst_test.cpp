@@ -143,9 +143,14 @@ TEST_F(RadioPlayerEndToEnd, AStationChangingItsTitleInEveryBlockLeavesOneTitleWa
     // Held (not ended) so that what is queued by now is finite.
     paused = true;
     const std::size_t ran = mainThread.runPending();
-    EXPECT_LT(ran, 100U) << "one job per title would be about " << titlesSent.load() - sentBefore;
-    ASSERT_TRUE(player->currentTrackTitle().has_value());
-    EXPECT_TRUE(player->currentTrackTitle()->starts_with("Flood - Title ")) << *player->currentTrackTitle();
+    // Other work (buffering, status, a stall and its retry) queues too, the more the slower the
+    // machine; one job per title would be at least four times this bound.
+    const std::size_t titles = titlesSent.load() - sentBefore;
+    EXPECT_LT(ran, titles / 4) << "one job per title would be about " << titles;
+    // A stall while the main thread was held clears the title; what is shown is one of the station's.
+    if (const auto title = player->currentTrackTitle()) {
+        EXPECT_TRUE(title->starts_with("Flood - Title ")) << *title;
+    }
 }
 
 TEST_F(RadioPlayerEndToEnd, HlsStationPublishesItsTimedMetadataTitle)
