@@ -21,12 +21,10 @@ std::shared_ptr<HlsTimedMetadataTap> RadioPlayer::makeTimedMetadataTap(const std
     auto pendingGroups = std::make_shared<LatestPending<std::vector<platform::TimedMetadataGroup>>>();
     return std::make_shared<HlsTimedMetadataTap>(
         [mainThread, anchor, stationName, generation, pendingGroups](std::vector<platform::TimedMetadataGroup> groups) {
-            if (!pendingGroups->put(std::move(groups)))
-                return;
-            mainThread->postWeak(anchor, [pendingGroups, stationName, generation](Anchor& alive) {
-                if (const auto newest = pendingGroups->take())
-                    alive.player->handleTimedMetadata(*newest, stationName, generation);
-            });
+            handOverNewest(*mainThread, anchor, pendingGroups, std::move(groups),
+                           [stationName, generation](RadioPlayer& player, const auto& newest) {
+                               player.handleTimedMetadata(newest, stationName, generation);
+                           });
         });
 }
 
@@ -39,12 +37,10 @@ void RadioPlayer::attachTimedMetadataOutput(platform::PlatformPlayer& player, co
     auto pendingGroups = std::make_shared<LatestPending<std::vector<platform::TimedMetadataGroup>>>();
     observer.onTimedMetadata = [mainThread, anchor, stationName, generation,
                                 pendingGroups](const std::vector<platform::TimedMetadataGroup>& groups) {
-        if (!pendingGroups->put(groups))
-            return;
-        mainThread->postWeak(anchor, [pendingGroups, stationName, generation](Anchor& alive) {
-            if (const auto newest = pendingGroups->take())
-                alive.player->handleTimedMetadata(*newest, stationName, generation);
-        });
+        handOverNewest(*mainThread, anchor, pendingGroups, groups,
+                       [stationName, generation](RadioPlayer& player, const auto& newest) {
+                           player.handleTimedMetadata(newest, stationName, generation);
+                       });
     };
     timedMetadataOutput_ = player.observe(std::move(observer));
 }

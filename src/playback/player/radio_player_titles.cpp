@@ -32,12 +32,10 @@ stream::StreamProxyCallbacks RadioPlayer::makeProxyCallbacks(
     auto pendingTitle = std::make_shared<LatestPending<std::optional<std::string>>>();
     callbacks.onMetadata = [mainThread, anchor, stationName, generation,
                             pendingTitle](const std::optional<std::string>& title) {
-        if (!pendingTitle->put(title))
-            return;
-        mainThread->postWeak(anchor, [pendingTitle, stationName, generation](Anchor& alive) {
-            if (const auto newest = pendingTitle->take())
-                alive.player->handleIcyTitle(*newest, stationName, generation);
-        });
+        handOverNewest(*mainThread, anchor, pendingTitle, title,
+                       [stationName, generation](RadioPlayer& player, const auto& newest) {
+                           player.handleIcyTitle(newest, stationName, generation);
+                       });
     };
     callbacks.onStreamName = [mainThread, anchor, stationName, generation](const std::string& streamName) {
         mainThread->postWeak(anchor, [streamName, stationName, generation](Anchor& alive) {
