@@ -12,7 +12,7 @@ using nlohmann::json;
 using directory_test::await;
 using std::chrono::seconds;
 
-test::Response jsonResponse(std::string body) { return test::Response::fixed(std::move(body), "application/json"); }
+using directory_test::jsonResponse;
 
 json stationElement(std::string uuid, std::string name, std::int64_t votes) {
   json element = directory_test::directoryFixtureJson("stations_search.json").at(0);

@@ -22,6 +22,10 @@
 
 namespace tovalune::directory_test {
 
+inline test::Response jsonResponse(std::string body) {
+  return test::Response::fixed(std::move(body), "application/json");
+}
+
 // One QCoreApplication and one certificate set for the whole suite.
 class DirectoryTestEnvironment {
  public:

@@ -18,7 +18,7 @@ using directory_test::FakeDirectory;
 using Kind = RadioBrowserClientError::Kind;
 using std::chrono::seconds;
 
-test::Response jsonResponse(std::string body) { return test::Response::fixed(std::move(body), "application/json"); }
+using directory_test::jsonResponse;
 
 class RadioBrowserClientTest : public ::testing::Test {
  protected:

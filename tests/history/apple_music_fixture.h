@@ -25,7 +25,8 @@ class AppleMusicTest : public HistoryWidgetsTest {
     std::optional<T> result;
     start([&](T value) { result = std::move(value); });
     EXPECT_TRUE(waitUntil(pumpQtEvents, [&] { return result.has_value(); }));
-    return std::move(result).value_or(T{});
+    if (!result) return T{};
+    return std::move(*result);
   }
 
   QtMainThread mainThread;

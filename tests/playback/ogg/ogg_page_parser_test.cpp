@@ -12,7 +12,7 @@ namespace {
 using test::concat;
 using test::oggPageWithPackets;
 
-std::span<const std::uint8_t> bytesOf(std::string_view text) {
+std::span<const std::uint8_t> byteViewOf(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
@@ -84,7 +84,7 @@ TEST(OggPageParser, DropsADamagedPageAndGoesOnWithTheNext) {
 
 TEST(OggPageParser, ResynchronisesOnTheNextCapturePattern) {
     OggPageParser parser;
-    const OggParseResult result = parser.append(concat({bytesOf("garbage OggTalk Og"), smallPage(0)}));
+    const OggParseResult result = parser.append(concat({byteViewOf("garbage OggTalk Og"), smallPage(0)}));
     EXPECT_TRUE(result.discardedDamagedBytes);
     EXPECT_EQ(sequencesOf(result.pages), (std::vector<std::uint32_t>{0}));
 
@@ -107,7 +107,7 @@ TEST(OggPageParser, ResynchronisesOnTheNextCapturePattern) {
 TEST(OggPageParser, FindsACapturePatternSplitAcrossAppends) {
     const OggBytes page = smallPage(0);
     OggPageParser parser;
-    const OggParseResult first = parser.append(concat({bytesOf("noise"), std::span(page).first(2)}));
+    const OggParseResult first = parser.append(concat({byteViewOf("noise"), std::span(page).first(2)}));
     EXPECT_TRUE(first.discardedDamagedBytes);
     EXPECT_TRUE(first.pages.empty());
     EXPECT_LE(parser.bufferedBytes().size(), 3u);

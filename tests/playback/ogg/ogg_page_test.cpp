@@ -14,7 +14,7 @@ namespace {
 
 using test::oggPageBytes;
 
-OggBytes bytesOf(std::string_view text) {
+OggBytes oggBytesOf(std::string_view text) {
     return OggBytes(text.begin(), text.end());
 }
 
@@ -26,7 +26,7 @@ const OggBytes knownOpusHeadPage{
 };
 
 TEST(OggCrc, MatchesTheReferenceValues) {
-    EXPECT_EQ(oggCRC(bytesOf("123456789")), 0x89A1897Fu);
+    EXPECT_EQ(oggCRC(oggBytesOf("123456789")), 0x89A1897Fu);
     EXPECT_EQ(oggCRC({}), 0u);
     OggBytes zeroed = knownOpusHeadPage;
     std::fill(zeroed.begin() + 22, zeroed.begin() + 26, 0);
@@ -50,7 +50,7 @@ TEST(OggPage, ReadsTheFieldsOfAKnownPage) {
 }
 
 TEST(OggPage, RejectsAnythingButExactlyOneValidPage) {
-    const OggBytes valid = oggPageBytes(0, 7, 1, 2, OggBytes{3, 0}, bytesOf("abc"));
+    const OggBytes valid = oggPageBytes(0, 7, 1, 2, OggBytes{3, 0}, oggBytesOf("abc"));
     ASSERT_TRUE(OggPage::fromBytes(valid, OggCrcCheck::validate));
     ASSERT_TRUE(OggPage::fromBytes(oggPageBytes(0, 0, 1, 0, {}, {}), OggCrcCheck::validate));
 
@@ -137,13 +137,13 @@ TEST(OggPageWriter, FlagsOnlyTheStreamsFirstPageAndNumbersOnAcrossPackets) {
 }
 
 TEST(OggStreamCodec, DetectsTheCodecFromIdentificationHeadersOnly) {
-    EXPECT_EQ(detectOggCodec(bytesOf("OpusHead\x01\x02")), OggStreamCodec::opus);
+    EXPECT_EQ(detectOggCodec(oggBytesOf("OpusHead\x01\x02")), OggStreamCodec::opus);
     EXPECT_EQ(detectOggCodec(test::vorbisHeader(1, "")), OggStreamCodec::vorbis);
     EXPECT_EQ(detectOggCodec(test::vorbisHeader(3)), std::nullopt);
     EXPECT_EQ(detectOggCodec(test::vorbisHeader(5)), std::nullopt);
     EXPECT_EQ(detectOggCodec(OggBytes{1, 'v', 'o', 'r', 'b', 'i'}), std::nullopt);
-    EXPECT_EQ(detectOggCodec(bytesOf("OpusTags")), std::nullopt);
-    EXPECT_EQ(detectOggCodec(bytesOf("\x7F" "FLAC")), std::nullopt);
+    EXPECT_EQ(detectOggCodec(oggBytesOf("OpusTags")), std::nullopt);
+    EXPECT_EQ(detectOggCodec(oggBytesOf("\x7F" "FLAC")), std::nullopt);
     EXPECT_EQ(detectOggCodec({}), std::nullopt);
 
     EXPECT_TRUE(isVorbisHeader(test::vorbisHeader(3, ""), 3));

@@ -98,7 +98,7 @@ TEST(Id3Tag, MalformedFramesEndTheWalkQuietly)
 
     // A frame running past the tag's end stops the walk.
     auto cut = id3Tag({artist, title});
-    cut.resize(cut.size() - 1);
+    cut.pop_back();
     EXPECT_EQ(parseID3Frames(cut), std::nullopt);
 
     // The walk ends at the tag size even when more data follows.

@@ -1,4 +1,5 @@
 #include "playback/stream/proxy_routing.h"
+#include "support/parsed_url.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 namespace tovalune::stream {
 namespace {
 
-net::Url url(const std::string& text) { return *net::Url::parse(text); }
+using test::url;
 
 TEST(ProxyRouting, EntryPath) {
   const std::vector<std::pair<std::string, std::string>> cases = {

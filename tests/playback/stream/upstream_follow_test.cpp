@@ -1,4 +1,5 @@
 #include "playback/stream/upstream_follow.h"
+#include "support/parsed_url.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 namespace tovalune::stream {
 namespace {
 
-net::Url url(const std::string& text) { return *net::Url::parse(text); }
+using test::url;
 
 std::optional<std::string> next(const std::string& body, const std::string& playlist = "http://h.example/dir/list.pls") {
   const auto found = nextPlaylistURL(asBytes(body), url(playlist));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "playback/stream/proxy_request.h"
+#include "support/parsed_url.h"
 
 namespace tovalune::stream {
 namespace {
@@ -13,7 +14,7 @@ ProxyRequest request(const std::string& head) {
   return parsed.value_or(ProxyRequest{});
 }
 
-net::Url url(const std::string& text) { return *net::Url::parse(text); }
+using test::url;
 
 TEST(ProxyRequest, ParsesRequestLineAndHeaders) {
   const ProxyRequest parsed = request("GET   /t/x?y   HTTP/1.1\r\nRANGE : bytes=0-\r\nX: 1\r\nx: 2\r\nno colon\r\n\r\n");
