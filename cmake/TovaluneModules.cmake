@@ -14,6 +14,7 @@ function(tovalune_module name)
   list(FILTER sources INCLUDE REGEX "\\.(cpp|qrc)$")
   if(sources)
     add_library(${target} STATIC ${sources})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     set(scope PUBLIC)
   else()
     # Header-only folder (value types only).

@@ -10,9 +10,8 @@ namespace tovalune {
 
 namespace {
 
-constexpr int kSymbolSize = 40;
+constexpr int kEmptyStateSymbolSize = 40;
 constexpr double kTitleScale = 1.4;
-constexpr double kSecondaryOpacity = 0.6;
 
 QLabel* plainLabel(QWidget* parent) {
   auto* label = new QLabel(parent);
@@ -61,7 +60,7 @@ void HistoryEmptyState::changeEvent(QEvent* event) {
 void HistoryEmptyState::updateSymbol() {
   QColor colour = palette().color(QPalette::WindowText);
   colour.setAlphaF(kSecondaryOpacity);
-  symbolLabel_->setPixmap(symbolIcon(symbol_, colour, kSymbolSize).pixmap(kSymbolSize, kSymbolSize));
+  symbolLabel_->setPixmap(symbolIcon(symbol_, colour, kEmptyStateSymbolSize).pixmap(kEmptyStateSymbolSize, kEmptyStateSymbolSize));
   QPalette secondary = description_->palette();
   secondary.setColor(QPalette::WindowText, colour);
   description_->setPalette(secondary);

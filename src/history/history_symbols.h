@@ -13,6 +13,9 @@ class QRectF;
 
 namespace tovalune {
 
+// The label colour's strength in secondary text (artists, stations, hints).
+inline constexpr double kSecondaryOpacity = 0.6;
+
 // "heart", "heart.fill", "arrow.up.forward.app", "music.note", "waveform",
 // "magnifyingglass", "play.fill", "trash", "music.note.list",
 // "dot.radiowaves.left.and.right", "clock.arrow.circlepath"; nothing for another name.

@@ -39,10 +39,9 @@ constexpr int kCaptionSpacing = 6;
 constexpr double kArtworkSize = 44;
 constexpr double kArtworkCornerRadius = 6;
 constexpr int kButtonSize = 22;
-constexpr int kSymbolSize = 16;
+constexpr int kRowSymbolSize = 16;
 constexpr double kCaptionScale = 0.85;
-// Label colour strengths of the secondary and quaternary styles.
-constexpr double kSecondaryOpacity = 0.6;
+// Label colour strength of the quaternary style.
 constexpr double kQuaternaryOpacity = 0.22;
 const QColor kPink(255, 45, 85);
 
@@ -273,7 +272,7 @@ void PlaybackHistoryRowDelegate::paint(QPainter* painter, const QStyleOptionView
   const QColor heartColour = heart.style == row::SymbolStyle::pink        ? kPink
                              : heart.style == row::SymbolStyle::secondary ? secondary
                                                                           : withOpacity(label, kQuaternaryOpacity);
-  const QRectF symbolBox(0, 0, kSymbolSize, kSymbolSize);
+  const QRectF symbolBox(0, 0, kRowSymbolSize, kRowSymbolSize);
   paintSymbol(*painter, symbolBox.translated(QRectF(g.heart).center() - symbolBox.center()), heart.symbol,
               heartColour);
   const bool canOpen = !row::openMenuItems(*entry, currentStorefront()).empty();

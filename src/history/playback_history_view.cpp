@@ -34,8 +34,7 @@ namespace {
 
 constexpr int kSidebarMinimumWidth = 180;
 constexpr int kSidebarInitialWidth = 220;
-constexpr int kSymbolSize = 16;
-constexpr double kSecondaryOpacity = 0.6;
+constexpr int kSidebarSymbolSize = 16;
 constexpr int kKindRole = Qt::UserRole + 1;
 constexpr int kStationNameRole = Qt::UserRole + 2;
 constexpr const char* kPlaylistName = "Tovalune Favorites";
@@ -258,7 +257,7 @@ void PlaybackHistoryView::rebuildSidebar() {
   secondary.setAlphaF(kSecondaryOpacity);
   const auto add = [&](const QString& text, std::string_view symbol, const QColor& colour,
                        StationSelection::Kind kind) {
-    auto* item = new QListWidgetItem(symbolIcon(symbol, colour, kSymbolSize), text, sidebar_);
+    auto* item = new QListWidgetItem(symbolIcon(symbol, colour, kSidebarSymbolSize), text, sidebar_);
     item->setData(kKindRole, static_cast<int>(kind));
     if (kind == StationSelection::Kind::station) item->setData(kStationNameRole, text);
     return item;

@@ -9,7 +9,7 @@
 namespace tovalune::stations {
 namespace {
 
-constexpr int kSymbolSize = 48;
+constexpr int kEmptyStateSymbolSize = 48;
 
 }  // namespace
 
@@ -22,7 +22,7 @@ EmptyStateView::EmptyStateView(std::string_view symbol, const QString& title, co
     auto* icon = new QLabel;
     QColor secondary = palette().color(QPalette::WindowText);
     secondary.setAlphaF(0.45);
-    icon->setPixmap(symbolPixmap(symbol, kSymbolSize, secondary, devicePixelRatioF()));
+    icon->setPixmap(symbolPixmap(symbol, kEmptyStateSymbolSize, secondary, devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
     title_ = new QLabel(title);

@@ -37,20 +37,15 @@
 #include "stations/stations_sidebar_model.h"
 #include "text/localized_search.h"
 #include "text/trim.h"
+#include "stations/view_parts.h"
 
 namespace tovalune::stations {
 namespace {
 
 constexpr int kBarHorizontalPadding = 12;
 constexpr int kBarVerticalPadding = 8;
-bool isReturn(const QKeyEvent& key) { return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter; }
 
 bool isDelete(const QKeyEvent& key) { return key.key() == Qt::Key_Delete || key.key() == Qt::Key_Backspace; }
-
-bool isMenuKey(const QKeyEvent& key)
-{
-    return key.key() == Qt::Key_Menu || (key.key() == Qt::Key_F10 && key.modifiers() == Qt::ShiftModifier);
-}
 
 }  // namespace
 

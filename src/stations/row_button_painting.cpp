@@ -12,7 +12,7 @@
 namespace tovalune::stations {
 namespace {
 
-constexpr int kSymbolSize = 14;
+constexpr int kButtonSymbolSize = 14;
 constexpr int kSymbolSpacing = 5;
 constexpr int kTextPadding = 10;
 constexpr int kMinimumHeight = 26;
@@ -28,7 +28,7 @@ QSize rowButtonSize(const RowButton& button, const QStyleOptionViewItem& option)
 {
     const QFontMetrics metrics(option.font);
     const QString& widest = button.widestText.isEmpty() ? button.text : button.widestText;
-    const int symbol = button.symbol.empty() ? 0 : kSymbolSize + kSymbolSpacing;
+    const int symbol = button.symbol.empty() ? 0 : kButtonSymbolSize + kSymbolSpacing;
     const int width = std::max(metrics.horizontalAdvance(widest), metrics.horizontalAdvance(button.text));
     return QSize(width + symbol + 2 * kTextPadding, std::max(kMinimumHeight, metrics.height() + 10));
 }
@@ -52,14 +52,14 @@ void paintRowButton(QPainter& painter, const QRect& rect, const RowButton& butto
     styleOf(option).drawControl(QStyle::CE_PushButtonBevel, &frame, &painter, option.widget);
 
     const QFontMetrics metrics(option.font);
-    const int symbol = button.symbol.empty() ? 0 : kSymbolSize + kSymbolSpacing;
+    const int symbol = button.symbol.empty() ? 0 : kButtonSymbolSize + kSymbolSpacing;
     const int contentWidth = symbol + metrics.horizontalAdvance(button.text);
     int x = rect.left() + (rect.width() - contentWidth) / 2;
     painter.save();
     if (!button.symbol.empty()) {
         const QPixmap pixmap =
-            symbolPixmap(button.symbol, kSymbolSize, textColour, painter.device()->devicePixelRatioF());
-        painter.drawPixmap(x, rect.top() + (rect.height() - kSymbolSize) / 2, pixmap);
+            symbolPixmap(button.symbol, kButtonSymbolSize, textColour, painter.device()->devicePixelRatioF());
+        painter.drawPixmap(x, rect.top() + (rect.height() - kButtonSymbolSize) / 2, pixmap);
         x += symbol;
     }
     painter.setFont(option.font);

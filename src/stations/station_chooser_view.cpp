@@ -23,17 +23,10 @@
 #include "stations/station_preview_banner.h"
 #include "stations/suggested_station_delegate.h"
 #include "stations/suggested_station_model.h"
+#include "stations/view_parts.h"
 
 namespace tovalune::stations {
 namespace {
-
-QFrame* divider()
-{
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
 
 QString addButtonTitle(std::size_t count)
 {

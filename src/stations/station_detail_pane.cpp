@@ -16,18 +16,19 @@
 #include "recognition/artwork/station_logo_view.h"
 #include "stations/station_symbols.h"
 #include "text/date_format.h"
+#include "stations/view_parts.h"
 
 namespace tovalune::stations {
 namespace {
 
-constexpr int kPadding = 28;
-constexpr int kSpacing = 22;
+constexpr int kPanePadding = 28;
+constexpr int kPaneSpacing = 22;
 constexpr int kHeaderSpacing = 16;
 constexpr int kColumnSpacing = 20;
 constexpr int kRowSpacing = 12;
 constexpr int kLogoSize = 72;
 constexpr int kLogoCornerRadius = 14;
-constexpr int kSymbolSize = 14;
+constexpr int kPaneSymbolSize = 14;
 
 QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 
@@ -53,13 +54,6 @@ void setColour(QWidget& widget, const QColor& colour)
     widget.setPalette(palette);
 }
 
-QColor secondaryColour(const QWidget& widget)
-{
-    QColor colour = widget.palette().color(QPalette::WindowText);
-    colour.setAlphaF(0.6);
-    return colour;
-}
-
 // A symbol and a text side by side, both in `colour`.
 QWidget* symbolLabel(std::string_view symbol, const QString& text, const QColor& colour, qreal scale)
 {
@@ -67,7 +61,7 @@ QWidget* symbolLabel(std::string_view symbol, const QString& text, const QColor&
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* icon = new QLabel;
-    icon->setPixmap(symbolPixmap(symbol, kSymbolSize, colour, scale));
+    icon->setPixmap(symbolPixmap(symbol, kPaneSymbolSize, colour, scale));
     icon->setAlignment(Qt::AlignTop);
     QLabel* label = plainLabel(text);
     setColour(*label, colour);
@@ -182,8 +176,8 @@ QWidget* StationDetailPane::buildContent()
     outer->addWidget(column, 1);
     outer->addStretch(0);
     auto* stack = new QVBoxLayout(column);
-    stack->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    stack->setSpacing(kSpacing);
+    stack->setContentsMargins(kPanePadding, kPanePadding, kPanePadding, kPanePadding);
+    stack->setSpacing(kPaneSpacing);
 
     // Header.
     auto* header = new QHBoxLayout;

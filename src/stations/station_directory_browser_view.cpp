@@ -20,6 +20,7 @@
 #include "stations/station_player_state.h"
 #include "stations/station_preview_banner.h"
 #include "stations/station_symbols.h"
+#include "stations/view_parts.h"
 
 namespace tovalune::stations {
 namespace {
@@ -28,29 +29,7 @@ constexpr int kFormMargin = 16;
 constexpr int kFormSpacing = 10;
 constexpr int kSymbolColumn = 18;
 constexpr int kIndicatorMargin = 12;
-constexpr QSize kIndicatorSize{48, 8};
-
-QFrame* divider()
-{
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
-QColor secondaryColour(const QWidget& widget)
-{
-    QColor colour = widget.palette().color(QPalette::WindowText);
-    colour.setAlphaF(0.6);
-    return colour;
-}
-
-bool isReturn(const QKeyEvent& key) { return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter; }
-
-bool isMenuKey(const QKeyEvent& key)
-{
-    return key.key() == Qt::Key_Menu || (key.key() == Qt::Key_F10 && key.modifiers() == Qt::ShiftModifier);
-}
+constexpr QSize kBusyIndicatorSize{48, 8};
 
 // The reassurance follows the error as its own sentence.
 QString asSentence(const std::string& text)
@@ -241,7 +220,7 @@ QWidget* StationDirectoryBrowserView::buildResultsPage()
     refreshing_->setObjectName(QStringLiteral("refreshIndicator"));
     refreshing_->setRange(0, 0);
     refreshing_->setTextVisible(false);
-    refreshing_->setFixedSize(kIndicatorSize);
+    refreshing_->setFixedSize(kBusyIndicatorSize);
     refreshing_->hide();
     return page;
 }
@@ -327,7 +306,7 @@ void StationDirectoryBrowserView::render()
 
 void StationDirectoryBrowserView::placeRefreshIndicator()
 {
-    refreshing_->move(list_->width() - kIndicatorSize.width() - kIndicatorMargin, kIndicatorMargin);
+    refreshing_->move(list_->width() - kBusyIndicatorSize.width() - kIndicatorMargin, kIndicatorMargin);
     refreshing_->raise();
 }
 

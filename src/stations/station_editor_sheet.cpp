@@ -18,8 +18,8 @@
 namespace tovalune::stations {
 namespace {
 
-constexpr int kPadding = 24;
-constexpr int kSpacing = 18;
+constexpr int kSheetPadding = 24;
+constexpr int kSheetSpacing = 18;
 constexpr int kWarningSymbolSize = 14;
 
 std::string trimmed(const QLineEdit& field)
@@ -38,11 +38,11 @@ StationEditorSheet::StationEditorSheet(const std::string& title, std::string_vie
     setWindowTitle(QString::fromStdString(title));
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    layout->setSpacing(kSpacing);
+    layout->setContentsMargins(kSheetPadding, kSheetPadding, kSheetPadding, kSheetPadding);
+    layout->setSpacing(kSheetSpacing);
     // The height follows the content (the warning comes and goes); the width is fixed.
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addSpacerItem(new QSpacerItem(kWidth - 2 * kPadding, 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
+    layout->addSpacerItem(new QSpacerItem(kWidth - 2 * kSheetPadding, 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
 
     auto* heading = new QLabel(QString::fromStdString(title));
     heading->setTextFormat(Qt::PlainText);

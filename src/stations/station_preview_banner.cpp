@@ -13,8 +13,8 @@ namespace {
 
 constexpr int kHorizontalMargin = 16;
 constexpr int kVerticalMargin = 10;
-constexpr int kSpacing = 10;
-constexpr int kSymbolSize = 18;
+constexpr int kBannerSpacing = 10;
+constexpr int kBannerSymbolSize = 18;
 
 }  // namespace
 
@@ -25,9 +25,9 @@ StationPreviewBanner::StationPreviewBanner(std::function<void()> stopPreview, QW
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(kHorizontalMargin, kVerticalMargin, kHorizontalMargin, kVerticalMargin);
-    layout->setSpacing(kSpacing);
+    layout->setSpacing(kBannerSpacing);
     auto* symbol = new QLabel;
-    symbol->setPixmap(symbolPixmap("speaker.wave.2.fill", kSymbolSize, palette().color(QPalette::Highlight),
+    symbol->setPixmap(symbolPixmap("speaker.wave.2.fill", kBannerSymbolSize, palette().color(QPalette::Highlight),
                                    devicePixelRatioF()));
     layout->addWidget(symbol);
 

@@ -18,8 +18,8 @@ namespace {
 
 constexpr int kLineSpacing = 3;
 constexpr int kIndicatorSpacing = 6;
-constexpr int kIndicatorSize = 14;
-constexpr double kTertiaryOpacity = 0.35;
+constexpr int kPlayingIndicatorSize = 14;
+constexpr double kRowTertiaryOpacity = 0.35;
 constexpr double kDisabledOpacity = 0.3;
 
 void drawSymbol(QPainter& painter, const QRect& rect, std::string_view name, const QColor& colour, double opacity = 1)
@@ -101,7 +101,7 @@ void StationRowDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem&
     painter.setRenderHint(QPainter::Antialiasing);
 
     drawSymbol(painter, layout.handle, "line.3.horizontal", rowTextColour(option, false),
-               flags.canReorder ? kTertiaryOpacity : 0);
+               flags.canReorder ? kRowTertiaryOpacity : 0);
     paintLogo(painter, layout.logo, *station, index, option);
 
     // Name with the playing indicator, then the two details lines.
@@ -113,7 +113,7 @@ void StationRowDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem&
     const QFontMetrics captionMetrics(caption);
     const int textHeight = nameMetrics.height() + bodyMetrics.height() + captionMetrics.height() + 2 * kLineSpacing;
     int y = layout.details.top() + (layout.details.height() - textHeight) / 2;
-    const int indicatorRoom = flags.isCurrentStation ? kIndicatorSpacing + kIndicatorSize : 0;
+    const int indicatorRoom = flags.isCurrentStation ? kIndicatorSpacing + kPlayingIndicatorSize : 0;
     const QString name = nameMetrics.elidedText(QString::fromStdString(station->name()), Qt::ElideRight,
                                                 std::max(0, layout.details.width() - indicatorRoom));
     painter.setFont(nameFont);
@@ -122,8 +122,8 @@ void StationRowDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem&
     painter.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
     if (flags.isCurrentStation) {
         const QRect indicator(nameRect.right() + 1 + kIndicatorSpacing,
-                              nameRect.top() + (nameRect.height() - kIndicatorSize) / 2, kIndicatorSize,
-                              kIndicatorSize);
+                              nameRect.top() + (nameRect.height() - kPlayingIndicatorSize) / 2, kPlayingIndicatorSize,
+                              kPlayingIndicatorSize);
         const QColor tint = option.state.testFlag(QStyle::State_Selected) ? rowTextColour(option, false)
                                                                            : option.palette.color(QPalette::Highlight);
         drawSymbol(painter, indicator, flags.isPlaying ? "speaker.wave.2.fill" : "hourglass", tint);

@@ -10,13 +10,13 @@
 namespace tovalune::stations {
 namespace {
 
-constexpr int kSpacing = 8;
+constexpr int kSidebarSpacing = 8;
 constexpr int kHiddenMarkerSize = 14;
 constexpr int kRowPadding = 8;
 // Section headers get room above them.
 constexpr int kHeaderPadding = 14;
-constexpr double kTertiaryOpacity = 0.4;
-constexpr double kSecondaryOpacity = 0.6;
+constexpr double kSidebarTertiaryOpacity = 0.4;
+constexpr double kSidebarSecondaryOpacity = 0.6;
 
 bool isSelected(const QStyleOptionViewItem& option) { return option.state.testFlag(QStyle::State_Selected); }
 
@@ -26,7 +26,7 @@ QColor markerColour(const QStyleOptionViewItem& option)
     if (isSelected(option))
         return option.palette.color(QPalette::HighlightedText);
     QColor colour = option.palette.color(QPalette::Text);
-    colour.setAlphaF(kTertiaryOpacity);
+    colour.setAlphaF(kSidebarTertiaryOpacity);
     return colour;
 }
 
@@ -61,7 +61,7 @@ void StationsSidebarDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     QStyledItemDelegate::paint(painter, option, index);
     if (!hidden)
         return;
-    const QRect marker(option.rect.right() - kSpacing - kHiddenMarkerSize,
+    const QRect marker(option.rect.right() - kSidebarSpacing - kHiddenMarkerSize,
                        option.rect.top() + (option.rect.height() - kHiddenMarkerSize) / 2, kHiddenMarkerSize,
                        kHiddenMarkerSize);
     painter->drawPixmap(marker.topLeft(), symbolPixmap("eye.slash", kHiddenMarkerSize, markerColour(option),
@@ -80,10 +80,10 @@ void StationsSidebarDelegate::initStyleOption(QStyleOptionViewItem* option, cons
 {
     QStyledItemDelegate::initStyleOption(option, index);
     if (index.data(StationsSidebarModel::kHiddenRole).toBool())
-        option->rect.setRight(option->rect.right() - kHiddenMarkerSize - 2 * kSpacing);
+        option->rect.setRight(option->rect.right() - kHiddenMarkerSize - 2 * kSidebarSpacing);
     if (index.data(StationsSidebarModel::kHeaderRole).toBool()) {
         QColor secondary = option->palette.color(QPalette::Text);
-        secondary.setAlphaF(kSecondaryOpacity);
+        secondary.setAlphaF(kSidebarSecondaryOpacity);
         option->palette.setColor(QPalette::Text, secondary);
         option->displayAlignment = Qt::AlignLeft | Qt::AlignBottom;
     }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
 
 namespace tovalune::text::detail {
 
@@ -15,5 +16,10 @@ namespace tovalune::text::detail {
 icu::UnicodeString toIcu(std::string_view text);
 // Unpaired surrogates become U+FFFD.
 std::string fromIcu(const icu::UnicodeString& text);
+
+// Closes a UText held in a std::unique_ptr.
+struct UTextCloser {
+  void operator()(UText* text) const { utext_close(text); }
+};
 
 }  // namespace tovalune::text::detail

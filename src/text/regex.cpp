@@ -14,9 +14,7 @@ struct Regex::Compiled {
 
 namespace {
 
-struct UTextCloser {
-  void operator()(UText* text) const { utext_close(text); }
-};
+using detail::UTextCloser;
 
 // A matcher of its own for one call (ICU matchers are not thread-safe; the pattern is)
 // reading the UTF-8 text in place, so that its indices are byte offsets.

@@ -7,15 +7,14 @@
 #include <unicode/utext.h>
 
 #include "text/code_points.h"
+#include "text/icu_text.h"
 
 namespace tovalune::text {
 namespace {
 
 using BreakIteratorFactory = icu::BreakIterator* (*)(const icu::Locale&, UErrorCode&);
 
-struct UTextCloser {
-  void operator()(UText* text) const { utext_close(text); }
-};
+using detail::UTextCloser;
 
 // The segments of `text` (valid UTF-8) between the boundaries of one ICU break
 // iterator; the boundaries are byte offsets because the iterator reads UTF-8 directly.

@@ -19,6 +19,11 @@
 #include "recognition/artwork/image_cache_folder.h"
 
 namespace tovalune::recognition {
+
+bool isWebAddress(const net::Url& url) {
+    const std::string scheme = url.schemeLowercased();
+    return scheme == "http" || scheme == "https";
+}
 namespace {
 
 // How far Qt may read ahead of what a transfer has taken: bounds what arrives past the cap

@@ -25,6 +25,9 @@ class QUrl;
 
 namespace tovalune::recognition {
 
+// Images are fetched over http and https only.
+bool isWebAddress(const net::Url& url);
+
 struct DownloadTimeouts {
     // Longest wait for the next bytes of a transfer.
     std::chrono::milliseconds idle{5'000};

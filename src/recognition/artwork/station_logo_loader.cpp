@@ -16,11 +16,6 @@ namespace {
 // decodes at a reduced scale) and goes through the same checks.
 constexpr int kDecodeCheckPixelSize = 32;
 
-bool isHttpScheme(const net::Url& url) {
-    const std::string scheme = url.schemeLowercased();
-    return scheme == "http" || scheme == "https";
-}
-
 bool isAcceptableResponse(const DownloadResult& result) {
     return result.outcome == DownloadResult::Outcome::response && result.statusCode >= 200 &&
            result.statusCode <= 299 && !result.body.isEmpty() && result.mimeType &&
@@ -57,7 +52,7 @@ StationLogoLoader::StationLogoLoader(ImageLoaderOptions options, QObject* parent
                 .download = [this](const net::Url& url, Core::Done done) { fetch(url, std::move(done)); },
                 .bytes = [](const QByteArray& data) -> const QByteArray& { return data; },
                 // Refused every time and never remembered: no download is tried.
-                .isRefusedOutright = [](const net::Url& url) { return !isHttpScheme(url); },
+                .isRefusedOutright = [](const net::Url& url) { return !isWebAddress(url); },
             }) {}
 
 StationLogoLoader::~StationLogoLoader() = default;

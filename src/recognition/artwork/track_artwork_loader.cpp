@@ -36,11 +36,6 @@ constexpr std::array<MimeExtension, 7> kExtensionsByMimeType{{
 constexpr std::array<std::string_view, 7> kPathExtensions{"jpg", "jpeg", "png", "gif", "webp", "heic", "heif"};
 
 
-bool isHttpScheme(const net::Url& url) {
-    const std::string scheme = url.schemeLowercased();
-    return scheme == "http" || scheme == "https";
-}
-
 template <class Builder>
 void logDebug(Builder&& build) {
     Category::notifications().log(Level::debug, std::forward<Builder>(build));
@@ -128,7 +123,7 @@ std::optional<std::filesystem::path> TrackArtworkLoader::defaultDiskCacheFolder(
 }
 
 void TrackArtworkLoader::download(const net::Url& url, Core::Done done) {
-    if (!isHttpScheme(url)) {
+    if (!isWebAddress(url)) {
         logDebug([&url] { return "ignored non-HTTP artwork URL " + url.toStringWithoutUserInfo(); });
         QMetaObject::invokeMethod(this, [done = std::move(done)] { done(std::nullopt); }, Qt::QueuedConnection);
         return;

@@ -10,10 +10,6 @@ namespace {
 
 using AppLog::Level;
 
-void logForStation(const std::string& station, Level level, const AppLog::LazyText& text) {
-  AppLog::Category::logForStation(level, station, text);
-}
-
 bool canRecognize(const SongRecognizerServices& services) {
   return services.sessionFactory && services.sessionFactory->isAvailable() && services.decoder && services.mainThread;
 }
@@ -89,7 +85,7 @@ void SongRecognizer::arm(std::optional<int> budget, std::optional<std::string> e
       self->resetResults(expectedTitle);
     }
   });
-  logForStation(stationName_, Level::debug, [&] {
+  AppLog::Category::logForStation(Level::debug, stationName_, [&] {
     if (!budget) {
       return std::string("armed continuously");
     }
@@ -122,7 +118,7 @@ void SongRecognizer::finishClosingWindow(const std::shared_ptr<platform::Recogni
     return;
   }
   closed->detachHandlers();
-  logForStation(stationName_, Level::debug, "disarmed");
+  AppLog::Category::logForStation(Level::debug, stationName_, "disarmed");
 }
 
 void SongRecognizer::stop() {
@@ -177,7 +173,7 @@ void SongRecognizer::ingest(std::span<const std::uint8_t> bytes, std::int64_t co
     discarded = shared_.capture.ingest(bytes, connectionID);
   }
   if (discarded) {
-    logForStation(stationName_, Level::debug, [&] { return "discarded Ogg batch: " + *discarded; });
+    AppLog::Category::logForStation(Level::debug, stationName_, [&] { return "discarded Ogg batch: " + *discarded; });
   }
 }
 
@@ -193,7 +189,7 @@ void SongRecognizer::contentTypeDidChange(const std::optional<std::string>& cont
     isUnsupported = shared_.capture.applyContentType(format, kind, connectionID);
   }
   if (isUnsupported) {
-    logForStation(stationName_, Level::warning, [&] {
+    AppLog::Category::logForStation(Level::warning, stationName_, [&] {
       return "unsupported content type " + contentType.value_or("-") + ", recognition disabled for this session";
     });
   }

@@ -11,10 +11,6 @@ namespace {
 
 using AppLog::Level;
 
-void logForStation(const std::string& station, Level level, const AppLog::LazyText& text) {
-  AppLog::Category::logForStation(level, station, text);
-}
-
 // stop() cuts a decode short through the pump's cancellation; that is no decoding failure
 // to warn about. A cancelled decode comes back empty, and the feeder's check that the
 // batch is still wanted then drops it unfed.
@@ -40,13 +36,13 @@ class StopQuietDecoder final : public platform::AudioBatchDecoder {
 void SongRecognizer::runBatchPump(const PumpContext& context, const CancellationToken& cancellation) {
   const std::optional<std::string> format = waitForFormat(context, cancellation);
   if (cancellation.isCancelled() || !format) {
-    logForStation(context.stationName, Level::debug, [&] {
+    AppLog::Category::logForStation(Level::debug, context.stationName, [&] {
       return std::string("batch pump not started: cancelled=") + (cancellation.isCancelled() ? "true" : "false") +
              " format=" + format.value_or("-");
     });
     return;
   }
-  logForStation(context.stationName, Level::debug, [&] { return "started batch pump for ." + *format; });
+  AppLog::Category::logForStation(Level::debug, context.stationName, [&] { return "started batch pump for ." + *format; });
 
   while (!cancellation.isCancelled() && pumpState(context) == PumpState::running) {
     if (!context.sleeper->sleep(context.timing.batchInterval, cancellation)) {
@@ -136,7 +132,7 @@ void SongRecognizer::countFedBatch(std::uint64_t windowGeneration) {
     }
     closed = closeWindowLocked();
   }
-  logForStation(stationName_, Level::debug,
+  AppLog::Category::logForStation(Level::debug, stationName_,
                 "no confirmed match within the window's budget, waiting for the next announced song");
   finishClosingWindow(closed);
 }

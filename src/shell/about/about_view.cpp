@@ -25,7 +25,7 @@ namespace tovalune {
 namespace {
 
 constexpr int kIconSize = 80;
-constexpr int kSymbolSize = 16;
+constexpr int kLinkSymbolSize = 16;
 constexpr int kRowPadding = 10;
 constexpr char kPackageManagerUpdates[] = "Your package manager keeps Tovalune up to date.";
 constexpr char kNoReleaseNotes[] = "No release notes were included with this build.";
@@ -303,7 +303,7 @@ QWidget* AboutView::makeAcknowledgementRow(const Acknowledgement& acknowledgemen
                                  QString::fromStdString(acknowledgement.role)),
                       1);
     auto* arrow = new QLabel;
-    arrow->setPixmap(platform::symbolPixmap("arrow.up.forward.square", kSymbolSize, secondaryTextColor(palette()),
+    arrow->setPixmap(platform::symbolPixmap("arrow.up.forward.square", kLinkSymbolSize, secondaryTextColor(palette()),
                                   devicePixelRatioF()));
     layout->addWidget(arrow, 0, Qt::AlignTop);
     // The whole row is the click target.
@@ -338,7 +338,7 @@ void AboutView::setDidCopyVersion(bool copied)
 {
     didCopyVersion_ = copied;
     if (copyButton_ != nullptr)
-        copyButton_->setIcon(symbolIcon(copied ? "checkmark" : "doc.on.doc", kSymbolSize, secondaryTextColor(palette())));
+        copyButton_->setIcon(symbolIcon(copied ? "checkmark" : "doc.on.doc", kLinkSymbolSize, secondaryTextColor(palette())));
 }
 
 } // namespace tovalune

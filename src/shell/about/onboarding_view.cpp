@@ -24,7 +24,7 @@ namespace {
 constexpr QSize kPictureMaximum{520, 300};
 constexpr int kPictureCornerRadius = 10;
 constexpr int kSymbolCircle = 96;
-constexpr int kSymbolSize = 44;
+constexpr int kPageSymbolSize = 44;
 constexpr int kBodyMaximumWidth = 440;
 constexpr int kPageSidePadding = 40;
 constexpr int kDotSize = 7;
@@ -101,8 +101,8 @@ QPixmap symbolBadge(const std::string& symbolName, const QColor& accent, qreal d
     painter.setPen(Qt::NoPen);
     painter.setBrush(gradient);
     painter.drawEllipse(QRect(0, 0, kSymbolCircle, kSymbolCircle));
-    const int offset = (kSymbolCircle - kSymbolSize) / 2;
-    painter.drawPixmap(offset, offset, platform::symbolPixmap(symbolName, kSymbolSize, Qt::white, devicePixelRatio));
+    const int offset = (kSymbolCircle - kPageSymbolSize) / 2;
+    painter.drawPixmap(offset, offset, platform::symbolPixmap(symbolName, kPageSymbolSize, Qt::white, devicePixelRatio));
     return pixmap;
 }
 

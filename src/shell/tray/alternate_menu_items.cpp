@@ -13,7 +13,7 @@ namespace {
 constexpr char kRoleProperty[] = "tovaluneAlternateRole";
 constexpr char kPrimaryRole[] = "primary";
 constexpr char kAlternateRole[] = "alternate";
-constexpr char kFilterName[] = "tovaluneAlternateMenuItems";
+constexpr char kAlternateItemsFilterName[] = "tovaluneAlternateMenuItems";
 
 bool isAltKeyEvent(const QEvent& event)
 {
@@ -32,7 +32,7 @@ void AlternateMenuItems::pair(QAction& primary, QAction& alternate)
 
 void AlternateMenuItems::install(QMenu& menu)
 {
-    if (menu.findChild<AlternateMenuItems*>(QString::fromLatin1(kFilterName), Qt::FindDirectChildrenOnly))
+    if (menu.findChild<AlternateMenuItems*>(QString::fromLatin1(kAlternateItemsFilterName), Qt::FindDirectChildrenOnly))
         return;
     auto* filter = new AlternateMenuItems(menu);
     menu.installEventFilter(filter);
@@ -52,7 +52,7 @@ void AlternateMenuItems::showAlternates(QMenu& menu, bool alternates)
 
 AlternateMenuItems::AlternateMenuItems(QMenu& menu) : QObject(&menu)
 {
-    setObjectName(QString::fromLatin1(kFilterName));
+    setObjectName(QString::fromLatin1(kAlternateItemsFilterName));
 }
 
 bool AlternateMenuItems::eventFilter(QObject* watched, QEvent* event)

@@ -9,7 +9,7 @@ namespace tovalune {
 
 namespace {
 
-constexpr char kFilterName[] = "tovaluneMenuShortcuts";
+constexpr char kShortcutsFilterName[] = "tovaluneMenuShortcuts";
 
 QMenu& outermostMenu(QMenu& menu)
 {
@@ -38,7 +38,7 @@ QAction* findShortcut(const QMenu& menu, const QKeySequence& pressed)
 
 void MenuShortcuts::install(QMenu& menu)
 {
-    if (menu.findChild<MenuShortcuts*>(QString::fromLatin1(kFilterName), Qt::FindDirectChildrenOnly))
+    if (menu.findChild<MenuShortcuts*>(QString::fromLatin1(kShortcutsFilterName), Qt::FindDirectChildrenOnly))
         return;
     auto* filter = new MenuShortcuts(menu);
     menu.installEventFilter(filter);
@@ -64,7 +64,7 @@ QAction* MenuShortcuts::actionForKeyPress(QMenu& menu, const QKeyEvent& event)
 
 MenuShortcuts::MenuShortcuts(QMenu& menu) : QObject(&menu)
 {
-    setObjectName(QString::fromLatin1(kFilterName));
+    setObjectName(QString::fromLatin1(kShortcutsFilterName));
 }
 
 bool MenuShortcuts::eventFilter(QObject* watched, QEvent* event)

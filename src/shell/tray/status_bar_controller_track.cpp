@@ -32,11 +32,6 @@ std::string destinationName(StatusBarCommands::TrackDestination destination)
     return destination == StatusBarCommands::TrackDestination::appleMusic ? "Apple Music" : "Spotify";
 }
 
-StatusMenuItem separator()
-{
-    return StatusMenuItem{.kind = StatusMenuItem::Kind::separator};
-}
-
 // The favourites, or the store's error.
 StoreResult<std::vector<std::shared_ptr<PlayedTrack>>> fetchFavorites(ModelContext& context)
 {
@@ -55,12 +50,12 @@ std::vector<StatusMenuItem> StatusBarController::currentStationSubmenu(const Rad
     items.push_back(StatusMenuItem{.title = "Stop Playing",
                                    .command = StatusMenuCommand::selectStation,
                                    .station = station.persistentModelID()});
-    items.push_back(separator());
+    items.push_back(menuSeparator());
     items.push_back(recordingMenuItem(station));
-    items.push_back(separator());
+    items.push_back(menuSeparator());
     for (StatusMenuItem& link : trackLinkMenuItems(station))
         items.push_back(std::move(link));
-    items.push_back(separator());
+    items.push_back(menuSeparator());
     items.push_back(favoriteMenuItem(station));
     return items;
 }

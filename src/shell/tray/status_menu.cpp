@@ -6,11 +6,6 @@ namespace tovalune {
 
 namespace {
 
-StatusMenuItem separator()
-{
-    return StatusMenuItem{.kind = StatusMenuItem::Kind::separator};
-}
-
 StatusMenuItem command(std::string title, StatusMenuCommand command, std::string shortcut = {})
 {
     return StatusMenuItem{.title = std::move(title), .command = command, .shortcut = std::move(shortcut)};
@@ -58,7 +53,7 @@ std::vector<StatusMenuItem> statusMenuItems(std::span<const StatusMenuStation> s
     if (items.empty())
         items.push_back(StatusMenuItem{.title = std::string(kNoStationsTitle), .isEnabled = false});
 
-    items.push_back(separator());
+    items.push_back(menuSeparator());
     items.push_back(command("Radio Stations…", StatusMenuCommand::openStations));
     items.push_back(command("Playback History…", StatusMenuCommand::openPlaybackHistory, "Ctrl+Y"));
     items.push_back(command("Settings…", StatusMenuCommand::openSettings, "Ctrl+,"));
@@ -66,7 +61,7 @@ std::vector<StatusMenuItem> statusMenuItems(std::span<const StatusMenuStation> s
     StatusMenuItem reportProblem = command("Report a Problem…", StatusMenuCommand::reportProblem);
     reportProblem.isAlternate = true;
     items.push_back(std::move(reportProblem));
-    items.push_back(separator());
+    items.push_back(menuSeparator());
     items.push_back(command("Quit Tovalune", StatusMenuCommand::quit, "Ctrl+Q"));
     return items;
 }

@@ -71,6 +71,8 @@ struct StatusMenuItem {
     friend bool operator==(const StatusMenuItem&, const StatusMenuItem&) = default;
 };
 
+inline StatusMenuItem menuSeparator() { return StatusMenuItem{.kind = StatusMenuItem::Kind::separator}; }
+
 inline constexpr std::string_view kNoStationsTitle = "No stations configured";
 // Menus show no subtitles: a station item with a song reads "<name> — <title>", shortened
 // in the middle past this many characters.
