@@ -392,10 +392,12 @@ TEST_F(AudDRecognitionServiceTest, UnverifiedServerOrNoAnswerInTimeIsOneFailedRe
     }
 
     // Going away cuts a hanging request short instead of waiting out the time-out.
+    // (On a busy machine the timed-out upload above may never have reached the server whole.)
+    const std::size_t requestsBefore = audd.server().requestCount();
     makeFactory(options());
     const auto hanging = factory->makeSession(late.handlers());
     feed(*hanging, 3.0);
-    ASSERT_TRUE(audd.server().waitForRequests(2));
+    ASSERT_TRUE(audd.server().waitForRequests(requestsBefore + 1));
     factory.reset();
 }
 
