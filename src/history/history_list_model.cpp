@@ -2,6 +2,8 @@
 
 #include "history/history_row_roles.h"
 
+#include <utility>
+
 namespace tovalune {
 
 void HistoryListModel::reset(std::vector<HistoryListSection> sections, bool hasOlderRow,
@@ -10,30 +12,33 @@ void HistoryListModel::reset(std::vector<HistoryListSection> sections, bool hasO
   sections_.clear();
   sections_.reserve(sections.size());
   for (auto& section : sections) {
-    Section row{std::move(section.title), std::move(section.tracks), {}, {}};
-    row.keys.reserve(row.tracks.size());
-    row.isFavorite.reserve(row.tracks.size());
-    for (const auto& entry : row.tracks) {
-      row.keys.push_back(entry->identity());
-      row.isFavorite.push_back(favoriteKeys.contains(row.keys.back()));
-    }
-    sections_.push_back(std::move(row));
+    const std::size_t rows = section.tracks.size();
+    sections_.push_back(Section{std::move(section.title), std::move(section.tracks),
+                                std::vector<std::optional<std::string>>(rows)});
   }
   hasOlderRow_ = hasOlderRow;
+  favoriteKeys_ = favoriteKeys;
   endResetModel();
 }
 
 void HistoryListModel::setFavoriteKeys(const std::set<std::string>& favoriteKeys) {
+  const std::set<std::string> previous = std::exchange(favoriteKeys_, favoriteKeys);
   for (std::size_t s = 0; s < sections_.size(); ++s) {
-    Section& section = sections_[s];
+    const Section& section = sections_[s];
     for (std::size_t row = 0; row < section.tracks.size(); ++row) {
-      const bool isFavorite = favoriteKeys.contains(section.keys[row]);
-      if (section.isFavorite[row] == isFavorite) continue;
-      section.isFavorite[row] = isFavorite;
+      // A row not asked yet has nothing to take back.
+      const auto& key = section.keys[row];
+      if (!key || previous.contains(*key) == favoriteKeys_.contains(*key)) continue;
       const QModelIndex changed = index(static_cast<int>(row), 0, index(static_cast<int>(s), 0));
       Q_EMIT dataChanged(changed, changed, {HistoryRowRole::isFavorite});
     }
   }
+}
+
+bool HistoryListModel::isFavorite(const Section& section, std::size_t row) const {
+  auto& key = section.keys[row];
+  if (!key) key = section.tracks[row]->identity();
+  return favoriteKeys_.contains(*key);
 }
 
 QModelIndex HistoryListModel::olderRowIndex() const {
@@ -80,7 +85,7 @@ QVariant HistoryListModel::data(const QModelIndex& index, int role) const {
       case HistoryRowRole::entry:
         return QVariant::fromValue(section->tracks[row]);
       case HistoryRowRole::isFavorite:
-        return bool(section->isFavorite[row]);
+        return isFavorite(*section, row);
       default:
         return {};
     }

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,19 +46,22 @@ class HistoryListModel final : public QAbstractItemModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  private:
+  // A row's song key is found when the row is first asked whether it is a favourite,
+  // which only shown rows are.
   struct Section {
     QString title;
     PlayedTracks tracks;
-    std::vector<std::string> keys;
-    std::vector<bool> isFavorite;
+    mutable std::vector<std::optional<std::string>> keys;
   };
   // Top-level rows carry 0; an entry row carries its section's row plus one.
   static constexpr quintptr kTopLevel = 0;
   const Section* sectionOf(const QModelIndex& index) const;
+  bool isFavorite(const Section& section, std::size_t row) const;
 
   std::vector<Section> sections_;
   bool hasOlderRow_ = false;
   QSize olderRowSize_;
+  std::set<std::string> favoriteKeys_;
 };
 
 }  // namespace tovalune

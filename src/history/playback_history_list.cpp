@@ -25,10 +25,9 @@ namespace {
 
 constexpr int kShowOlderPadding = 8;
 
-QString dayHeaderText(StoreDate day) {
+QString dayHeaderText(StoreDate day, const QTimeZone& zone, const QLocale& locale) {
   const auto ms = std::chrono::floor<std::chrono::milliseconds>(day.time_since_epoch()).count();
-  return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::systemTimeZone()).date(),
-                            QLocale::LongFormat);
+  return locale.toString(QDateTime::fromMSecsSinceEpoch(ms, zone).date(), QLocale::LongFormat);
 }
 
 QString placeholderTitle(const std::string& searchText) {
@@ -171,8 +170,10 @@ void PlaybackHistoryList::rebuild() {
   rebuilding_ = true;
   const int scrollPosition = view_->verticalScrollBar() ? view_->verticalScrollBar()->value() : 0;
   std::vector<HistoryListSection> sections;
-  for (auto& group : PlaybackHistoryPresentation::dayGroups(visibleTracks_, QTimeZone::systemTimeZone())) {
-    sections.push_back({dayHeaderText(group.day), std::move(group.tracks)});
+  const QTimeZone zone = QTimeZone::systemTimeZone();
+  const QLocale locale;
+  for (auto& group : PlaybackHistoryPresentation::dayGroups(visibleTracks_, zone)) {
+    sections.push_back({dayHeaderText(group.day, zone, locale), std::move(group.tracks)});
   }
   const bool hasOlderRow = showsOlderButton_ && !visibleTracks_.empty();
   QPushButton* button = nullptr;
@@ -186,7 +187,8 @@ void PlaybackHistoryList::rebuild() {
   }
   model_->reset(std::move(sections), hasOlderRow, favoriteKeys_);
   if (button) view_->setIndexWidget(model_->olderRowIndex(), button);
-  view_->expandAll();
+  // Every section open; unlike expandAll, this does not visit each entry row.
+  view_->expandToDepth(0);
   selectRowOf(selectedTrackID_);
   view_->verticalScrollBar()->setValue(scrollPosition);
   rebuilding_ = false;
