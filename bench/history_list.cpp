@@ -184,6 +184,9 @@ void typeSearch(benchmark::State& state, const std::string& term) {
   double slowest = 0;
   std::size_t keystrokes = 0;
   std::size_t shown = 0;
+  // By the needle's length: one letter, two, three or more (the index serves only these).
+  double byLength[3] = {0, 0, 0};
+  std::size_t keystrokesByLength[3] = {0, 0, 0};
   for (auto _ : state) {
     for (std::size_t length = 1; length <= term.size(); ++length) {
       const auto start = Clock::now();
@@ -192,6 +195,8 @@ void typeSearch(benchmark::State& state, const std::string& term) {
       total += micros;
       slowest = std::max(slowest, micros);
       ++keystrokes;
+      byLength[std::min<std::size_t>(length, 3) - 1] += micros;
+      ++keystrokesByLength[std::min<std::size_t>(length, 3) - 1];
       shown = bench.list->visibleTracks().size();
     }
     bench.setState(StationSelection::all(), {}, kHistoryPageSize);
@@ -199,6 +204,10 @@ void typeSearch(benchmark::State& state, const std::string& term) {
   const double mean = total / double(keystrokes) / 1000.0;
   state.counters["ms_per_keystroke"] = mean;
   state.counters["ms_slowest_keystroke"] = slowest / 1000.0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const char* const names[] = {"ms_1_letter", "ms_2_letters", "ms_3_or_more"};
+    state.counters[names[i]] = byLength[i] / double(std::max<std::size_t>(keystrokesByLength[i], 1)) / 1000.0;
+  }
   state.counters["shown_rows_at_end"] = double(shown);
   state.counters["ratio_to_10k"] = ratioToBaseline("type-" + term, entries, kBaseline, mean);
 }

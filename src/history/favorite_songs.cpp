@@ -39,21 +39,34 @@ bool favoriteDateOrder(const PlayedTrack& a, const PlayedTrack& b) {
 }
 
 PlayedTracks uniqueFavorites(std::span<const std::shared_ptr<PlayedTrack>> entries) {
-  PlayedTracks unique;
+  // favoriteDateOrder over values read once per entry, not once per comparison.
+  struct Favorite {
+    StoreDate favoritedAt;
+    StoreDate firstHeardAt;
+    std::int64_t sequenceNumber;
+    std::shared_ptr<PlayedTrack> entry;
+  };
+  std::vector<Favorite> unique;
   std::unordered_map<std::string, std::size_t> indexByKey;
   for (const auto& entry : entries) {
     const auto date = entry->favoritedAt();
     if (!date) continue;
     const auto [found, inserted] = indexByKey.try_emplace(entry->identity(), unique.size());
     if (inserted) {
-      unique.push_back(entry);
-    } else if (*date > unique[found->second]->favoritedAt().value_or(kDistantPast)) {
-      unique[found->second] = entry;
+      unique.push_back({*date, entry->firstHeardAt(), entry->sequenceNumber(), entry});
+    } else if (*date > unique[found->second].favoritedAt) {
+      unique[found->second] = {*date, entry->firstHeardAt(), entry->sequenceNumber(), entry};
     }
   }
-  std::stable_sort(unique.begin(), unique.end(),
-                   [](const auto& a, const auto& b) { return favoriteDateOrder(*a, *b); });
-  return unique;
+  std::stable_sort(unique.begin(), unique.end(), [](const Favorite& a, const Favorite& b) {
+    if (a.favoritedAt != b.favoritedAt) return a.favoritedAt > b.favoritedAt;
+    if (a.firstHeardAt != b.firstHeardAt) return a.firstHeardAt > b.firstHeardAt;
+    return a.sequenceNumber > b.sequenceNumber;
+  });
+  PlayedTracks sorted;
+  sorted.reserve(unique.size());
+  for (auto& favorite : unique) sorted.push_back(std::move(favorite.entry));
+  return sorted;
 }
 
 }  // namespace tovalune

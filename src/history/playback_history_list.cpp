@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QTimeZone>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -14,6 +13,7 @@
 #include "concurrency/main_thread.h"
 #include "history/history_empty_state.h"
 #include "history/history_list_content.h"
+#include "history/history_list_model.h"
 #include "history/history_row_roles.h"
 #include "history/playback_history_navigation.h"
 #include "history/playback_history_presentation.h"
@@ -25,10 +25,9 @@ namespace {
 
 constexpr int kShowOlderPadding = 8;
 
-QString dayHeaderText(StoreDate day) {
+QString dayHeaderText(StoreDate day, const QTimeZone& zone, const QLocale& locale) {
   const auto ms = std::chrono::floor<std::chrono::milliseconds>(day.time_since_epoch()).count();
-  return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::systemTimeZone()).date(),
-                            QLocale::LongFormat);
+  return locale.toString(QDateTime::fromMSecsSinceEpoch(ms, zone).date(), QLocale::LongFormat);
 }
 
 QString placeholderTitle(const std::string& searchText) {
@@ -60,7 +59,7 @@ PlaybackHistoryList::PlaybackHistoryList(Services services, QWidget* parent)
       services_(std::move(services)),
       stack_(new QStackedWidget(this)),
       view_(new HistoryTreeView(stack_)),
-      model_(new QStandardItemModel(this)),
+      model_(new HistoryListModel(this)),
       placeholder_(new HistoryEmptyState(stack_)) {
   qRegisterMetaType<std::shared_ptr<PlayedTrack>>();
   auto* layout = new QVBoxLayout(this);
@@ -129,14 +128,7 @@ void PlaybackHistoryList::setFavoritedEntries(const PlayedTracks& favorites) {
   auto keys = favoriteSongKeys(favorites);
   if (keys == favoriteKeys_) return;
   favoriteKeys_ = std::move(keys);
-  for (int section = 0; section < model_->rowCount(); ++section) {
-    QStandardItem* header = model_->item(section);
-    for (int row = 0; row < header->rowCount(); ++row) {
-      QStandardItem* item = header->child(row);
-      const auto entry = item->data(HistoryRowRole::entry).value<std::shared_ptr<PlayedTrack>>();
-      if (entry) item->setData(favoriteKeys_.contains(entry->identity()), HistoryRowRole::isFavorite);
-    }
-  }
+  model_->setFavoriteKeys(favoriteKeys_);
 }
 
 void PlaybackHistoryList::setSelectedTrackID(std::optional<platform::PersistentIdentifier> id) {
@@ -177,34 +169,26 @@ void PlaybackHistoryList::rebuild() {
 
   rebuilding_ = true;
   const int scrollPosition = view_->verticalScrollBar() ? view_->verticalScrollBar()->value() : 0;
-  model_->clear();
-  for (const auto& group : PlaybackHistoryPresentation::dayGroups(visibleTracks_, QTimeZone::systemTimeZone())) {
-    auto header = std::make_unique<QStandardItem>(dayHeaderText(group.day));
-    header->setFlags(Qt::NoItemFlags);
-    header->setData(true, HistoryRowRole::dayHeader);
-    for (const auto& entry : group.tracks) {
-      auto item = std::make_unique<QStandardItem>(QString::fromStdString(entry->displayTitle()));
-      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-      item->setData(QVariant::fromValue(entry), HistoryRowRole::entry);
-      item->setData(favoriteKeys_.contains(entry->identity()), HistoryRowRole::isFavorite);
-      header->appendRow(item.release());
-    }
-    model_->appendRow(header.release());
+  std::vector<HistoryListSection> sections;
+  const QTimeZone zone = QTimeZone::systemTimeZone();
+  const QLocale locale;
+  for (auto& group : PlaybackHistoryPresentation::dayGroups(visibleTracks_, zone)) {
+    sections.push_back({dayHeaderText(group.day, zone, locale), std::move(group.tracks)});
   }
-  if (showsOlderButton_ && !visibleTracks_.empty()) {
-    auto item = std::make_unique<QStandardItem>();
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    QStandardItem* row = item.get();
-    model_->appendRow(item.release());
-    auto* button = new QPushButton(QStringLiteral("Show Older Plays"));
+  const bool hasOlderRow = showsOlderButton_ && !visibleTracks_.empty();
+  QPushButton* button = nullptr;
+  if (hasOlderRow) {
+    button = new QPushButton(QStringLiteral("Show Older Plays"));
     button->setObjectName("showOlderPlays");
     button->setFocusPolicy(Qt::NoFocus);
     button->setContentsMargins(0, kShowOlderPadding, 0, kShowOlderPadding);
     connect(button, &QPushButton::clicked, this, &PlaybackHistoryList::showOlder);
-    row->setSizeHint(QSize(0, button->sizeHint().height() + 2 * kShowOlderPadding));
-    view_->setIndexWidget(row->index(), button);
+    model_->setOlderRowSize(QSize(0, button->sizeHint().height() + 2 * kShowOlderPadding));
   }
-  view_->expandAll();
+  model_->reset(std::move(sections), hasOlderRow, favoriteKeys_);
+  if (button) view_->setIndexWidget(model_->olderRowIndex(), button);
+  // Every section open; unlike expandAll, this does not visit each entry row.
+  view_->expandToDepth(0);
   selectRowOf(selectedTrackID_);
   view_->verticalScrollBar()->setValue(scrollPosition);
   rebuilding_ = false;
@@ -220,10 +204,11 @@ void PlaybackHistoryList::rebuild() {
 
 QModelIndex PlaybackHistoryList::indexOf(const platform::PersistentIdentifier& id) const {
   for (int section = 0; section < model_->rowCount(); ++section) {
-    const QStandardItem* header = model_->item(section);
-    for (int row = 0; row < header->rowCount(); ++row) {
-      const auto entry = header->child(row)->data(HistoryRowRole::entry).value<std::shared_ptr<PlayedTrack>>();
-      if (entry && entry->persistentModelID() == id) return header->child(row)->index();
+    const QModelIndex header = model_->index(section, 0);
+    for (int row = 0; row < model_->rowCount(header); ++row) {
+      const QModelIndex index = model_->index(row, 0, header);
+      const auto entry = index.data(HistoryRowRole::entry).value<std::shared_ptr<PlayedTrack>>();
+      if (entry && entry->persistentModelID() == id) return index;
     }
   }
   return {};

@@ -22,12 +22,12 @@
 #include "platform/store/persistent_identifier.h"
 
 class QStackedWidget;
-class QStandardItemModel;
 class QTreeView;
 
 namespace tovalune {
 
 class HistoryEmptyState;
+class HistoryListModel;
 class MainThread;
 class ModelContainer;
 class PlaybackHistoryNavigation;
@@ -106,7 +106,7 @@ class PlaybackHistoryList final : public QWidget {
 
   QStackedWidget* stack_;
   QTreeView* view_;
-  QStandardItemModel* model_;
+  HistoryListModel* model_;
   HistoryEmptyState* placeholder_;
   std::unique_ptr<PlaybackHistoryRowDelegate> delegate_;
 };

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <optional>
+#include <utility>
 
 #include "text/case.h"
 #include "text/trim.h"
@@ -33,7 +35,23 @@ StoreDate startOfDay(StoreDate time, const QTimeZone& zone) {
 
 std::vector<DayGroup> dayGroups(std::span<const std::shared_ptr<PlayedTrack>> entries, const QTimeZone& zone) {
   std::map<StoreDate, PlayedTracks, std::greater<>> byDay;
-  for (const auto& entry : entries) byDay[startOfDay(entry->firstHeardAt(), zone)].push_back(entry);
+  // Entries come mostly in time order: the day found last serves the next entry when the
+  // entry falls within it, so the time zone is asked once per day, not per entry.
+  std::optional<std::pair<StoreDate, StoreDate>> lastDay;
+  for (const auto& entry : entries) {
+    const StoreDate time = entry->firstHeardAt();
+    if (!lastDay || time < lastDay->first || time >= lastDay->second) {
+      const auto local = QDateTime::fromMSecsSinceEpoch(millisecondsSinceEpoch(time), zone);
+      const auto start = local.date().startOfDay(zone);
+      const auto next = local.date().addDays(1).startOfDay(zone);
+      lastDay.reset();
+      if (start.isValid() && next.isValid() && next > start) {
+        lastDay.emplace(StoreDate{std::chrono::milliseconds{start.toMSecsSinceEpoch()}},
+                        StoreDate{std::chrono::milliseconds{next.toMSecsSinceEpoch()}});
+      }
+    }
+    byDay[lastDay ? lastDay->first : startOfDay(time, zone)].push_back(entry);
+  }
   std::vector<DayGroup> groups;
   groups.reserve(byDay.size());
   for (auto& [day, tracks] : byDay) {

@@ -192,17 +192,18 @@ QRect PlaybackHistoryRowDelegate::openArea(const QAbstractItemView& view, const 
 }
 
 QSize PlaybackHistoryRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  const auto entry = entryAt(index);
-  if (!entry) {
+  if (!index.data(HistoryRowRole::entry).isValid()) {
     const QSize size = QStyledItemDelegate::sizeHint(option, index);
     if (!index.data(HistoryRowRole::dayHeader).toBool()) return size;
     return {size.width(), size.height() + 2 * kHeaderPadding};
   }
-  const QFontMetrics titleMetrics(titleFont(option.font));
-  const QFontMetrics captionMetrics(captionFont(option.font));
-  const int textHeight = 2 * titleMetrics.height() + captionMetrics.height() + 2 * kLineSpacing;
-  const int height = std::max(static_cast<int>(kArtworkSize), textHeight) + 2 * kVerticalPadding;
-  return {option.rect.width() > 0 ? option.rect.width() : 400, height};
+  if (!entryRowHeight_ || entryRowHeight_->first != option.font) {
+    const QFontMetrics titleMetrics(titleFont(option.font));
+    const QFontMetrics captionMetrics(captionFont(option.font));
+    const int textHeight = 2 * titleMetrics.height() + captionMetrics.height() + 2 * kLineSpacing;
+    entryRowHeight_.emplace(option.font, std::max(static_cast<int>(kArtworkSize), textHeight) + 2 * kVerticalPadding);
+  }
+  return {option.rect.width() > 0 ? option.rect.width() : 400, entryRowHeight_->second};
 }
 
 void PlaybackHistoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -6,6 +6,7 @@
 // One delegate paints every row, so long lists stay fast. Rows without an entry are
 // drawn as plain items. Main thread only.
 
+#include <QFont>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -82,6 +83,8 @@ class PlaybackHistoryRowDelegate final : public QStyledItemDelegate {
   platform::WindowAlertPresenter& alerts_;
   // The failed-open warning; the delegate's window may show one at a time.
   mutable std::unique_ptr<platform::OpenWindowAlert> openFailure_;
+  // Every entry row has the same height for a font; a long list asks for it per row.
+  mutable std::optional<std::pair<QFont, int>> entryRowHeight_;
   PlaybackHistoryRowActions actions_;
   bool showsStation_ = true;
   bool showsDevice_ = false;

@@ -130,6 +130,35 @@ TEST_F(HistoryListTest, SectionsSplitAtLocalMidnightWithLocaleHeaders) {
   EXPECT_EQ(model.index(2, 0).data().toString(), "Saturday, December 13, 2025");
 }
 
+// Rows learn their song's favourite state when first asked; a row asked before the
+// favourites change must still be told, or its heart stays as it was painted.
+TEST_F(HistoryListTest, HeartsFollowTheFavourites) {
+  insertThreeDays();
+  auto list = makeList();
+  const auto& model = *list->view().model();
+  const QModelIndex mar = model.index(0, 0, model.index(0, 0));
+  const QModelIndex other = model.index(0, 0, model.index(1, 0));
+  ASSERT_EQ(mar.data().toString(), "Mar");
+  ASSERT_EQ(other.data().toString(), "Caf\u00e9 Noir");
+  EXPECT_FALSE(mar.data(HistoryRowRole::isFavorite).toBool());
+
+  std::vector<QModelIndex> changed;
+  QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                   [&](const QModelIndex& first, const QModelIndex&) { changed.push_back(first); });
+  auto favorites = container->mainContext().fetch(FetchDescriptor<PlayedTrack>{.predicate = favoritedEntriesPredicate()});
+  ASSERT_TRUE(favorites.ok());
+  ASSERT_EQ(favorites->size(), 1u);
+  list->setFavoritedEntries(*favorites);
+  EXPECT_EQ(changed, std::vector<QModelIndex>{mar});
+  EXPECT_TRUE(mar.data(HistoryRowRole::isFavorite).toBool());
+  EXPECT_FALSE(other.data(HistoryRowRole::isFavorite).toBool());
+
+  changed.clear();
+  list->setFavoritedEntries({});
+  EXPECT_EQ(changed, std::vector<QModelIndex>{mar});
+  EXPECT_FALSE(mar.data(HistoryRowRole::isFavorite).toBool());
+}
+
 TEST_F(HistoryListTest, RowsChangedOnlyWhenFetchedIdentifiersChange) {
   insertThreeDays();
   auto list = makeList();

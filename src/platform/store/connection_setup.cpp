@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/store/search_folding.h"
+#include "platform/store/search_text_presence.h"
 #include "platform/store/store_predicate.h"
 
 namespace tovalune::platform {
@@ -63,6 +64,29 @@ void searchFoldedFunction(sqlite3_context* context, int argumentCount, sqlite3_v
   }
 }
 
+void searchPresenceFunction(sqlite3_context* context, int argumentCount, sqlite3_value** arguments) {
+  if (argumentCount != 2 || sqlite3_value_type(arguments[0]) == SQLITE_NULL ||
+      sqlite3_value_type(arguments[1]) == SQLITE_NULL) {
+    sqlite3_result_int(context, 0);
+    return;
+  }
+  try {
+    auto& presence = *static_cast<SearchTextPresence*>(sqlite3_user_data(context));
+    bool found = false;
+    const int result = presence.occurs(sqlite3_context_db_handle(context), textArgument(arguments[0]),
+                                       textArgument(arguments[1]), found);
+    if (result != SQLITE_OK) {
+      sqlite3_result_error_code(context, result);
+      return;
+    }
+    sqlite3_result_int(context, found ? 1 : 0);
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(context);
+  } catch (...) {
+    sqlite3_result_error(context, "text search failed", -1);
+  }
+}
+
 }  // namespace
 
 StoreStatus configureConnection(SqliteConnection& connection, std::chrono::milliseconds busyTimeout, bool isFile) {
@@ -79,6 +103,16 @@ StoreStatus configureConnection(SqliteConnection& connection, std::chrono::milli
   if (sqlite3_create_function_v2(connection.handle(), kSearchFoldedFunction, 1,
                                  SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, &searchFoldedFunction,
                                  nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return connection.lastError("the store could not be prepared");
+  }
+  // The connection owns the copy of the texts; SQLite ends it with the connection (also
+  // when registering fails).
+  if (sqlite3_create_function_v2(connection.handle(), kSearchPresenceFunction, 2,
+                                 SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
+                                 std::make_unique<SearchTextPresence>().release(), &searchPresenceFunction, nullptr,
+                                 nullptr, [](void* presence) {
+                                   std::unique_ptr<SearchTextPresence> owned(static_cast<SearchTextPresence*>(presence));
+                                 }) != SQLITE_OK) {
     return connection.lastError("the store could not be prepared");
   }
   return {};

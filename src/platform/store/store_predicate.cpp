@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "platform/store/search_folding.h"
+#include "platform/store/search_text_presence.h"
 
 namespace tovalune::platform {
 
@@ -60,14 +61,19 @@ std::string quotedPhrase(std::string_view text) {
 
 // The folded containment of `text` in any of `attributes`, all searchable. The search
 // table only narrows the rows down; the folded test itself decides, so the result is
-// the plain scan's. A needle of three characters or more is looked up in the trigram
-// index; a shorter one, which the index cannot serve, is first looked for in the
-// folded texts at all, which is a quick scan, and only then in the rows.
+// the plain scan's. First, whether the needle occurs in the folded texts at all: a term
+// without columns, which SQLite evaluates once before it reads a row, so a needle found
+// nowhere costs no walk through the rows. Then a needle of three characters or more is
+// looked up in the trigram index; a shorter one, which the index cannot serve, is tested
+// row by row in the sort order, which stops at the fetch limit.
 std::string indexedSearchSql(const EntitySchema& entity, const std::vector<std::size_t>& attributes,
                              const std::string& text, std::vector<StoreValue>& bindings) {
   const std::string folded = searchFolded(text);
   const std::string table = quotedIdentifier(searchTableName(entity.name));
-  std::string narrowing;
+  // The full-text table keeps the folded texts in its content table.
+  std::string narrowing = std::string(kSearchPresenceFunction) + "(?, ?) = 1";
+  bindings.emplace_back(searchTableName(entity.name) + "_content");
+  bindings.emplace_back(folded);
   if (characterCount(folded) >= 3) {
     std::string columns;
     for (const std::size_t attribute : attributes) {
@@ -77,22 +83,8 @@ std::string indexedSearchSql(const EntitySchema& entity, const std::vector<std::
     bindings.emplace_back("{" + columns + "} : " + quotedPhrase(folded));
     // "+" keeps the planner from driving the query by rowid: walking the sort order
     // and stopping at the limit beats sorting every match of a frequent needle.
-    narrowing = "+" + quotedIdentifier(entity.name) + ".rowid IN (SELECT rowid FROM " + table + " WHERE " + table +
-                " MATCH ?)";
-  } else {
-    // The full-text table keeps the folded texts in its content table, columns c0, c1...
-    // in the order of the searchable attributes; read there directly, they scan several
-    // times faster than through the full-text table.
-    std::string anyColumn;
-    for (const std::size_t attribute : attributes) {
-      const auto& searchable = entity.searchableAttributes;
-      const auto position = std::find(searchable.begin(), searchable.end(), entity.attributes[attribute].name);
-      if (!anyColumn.empty()) anyColumn += " OR ";
-      anyColumn += "instr(c" + std::to_string(position - searchable.begin()) + ", ?) > 0";
-      bindings.emplace_back(folded);
-    }
-    narrowing = "EXISTS (SELECT 1 FROM " + quotedIdentifier(searchTableName(entity.name) + "_content") + " WHERE " +
-                anyColumn + ")";
+    narrowing += " AND +" + quotedIdentifier(entity.name) + ".rowid IN (SELECT rowid FROM " + table + " WHERE " +
+                 table + " MATCH ?)";
   }
   std::string test;
   for (const std::size_t attribute : attributes) {
@@ -184,6 +176,16 @@ bool StorePredicate::isValidFor(const EntitySchema& entity) const {
   }
 }
 
+void StorePredicate::collectTerms(std::vector<const StorePredicate*>& terms) const {
+  for (const auto& term : node_->terms) {
+    if (term.node_->kind == node_->kind) {
+      term.collectTerms(terms);
+    } else {
+      terms.push_back(&term);
+    }
+  }
+}
+
 std::string StorePredicate::sql(const EntitySchema& entity, std::vector<StoreValue>& bindings) const {
   const Node& node = *node_;
   switch (node.kind) {
@@ -206,22 +208,25 @@ std::string StorePredicate::sql(const EntitySchema& entity, std::vector<StoreVal
     }
     case Node::Kind::allOf:
     case Node::Kind::anyOf: {
-      if (node.terms.empty()) return node.kind == Node::Kind::allOf ? "1" : "0";
+      // a || b || c arrives as (a || b) || c: its terms are read as one list, so that
+      // the searches of one text in several indexed attributes become one look-up.
+      std::vector<const StorePredicate*> terms;
+      collectTerms(terms);
+      if (terms.empty()) return node.kind == Node::Kind::allOf ? "1" : "0";
       const char* joiner = node.kind == Node::Kind::allOf ? " AND " : " OR ";
-      // Searches of one text in several indexed attributes become one look-up.
-      std::vector<bool> grouped(node.terms.size(), false);
+      std::vector<bool> grouped(terms.size(), false);
       std::string result = "(";
-      for (std::size_t i = 0; i < node.terms.size(); ++i) {
+      for (std::size_t i = 0; i < terms.size(); ++i) {
         if (grouped[i]) continue;
         if (result.size() > 1) result += joiner;
-        const Node& term = *node.terms[i].node_;
+        const Node& term = *terms[i]->node_;
         if (node.kind != Node::Kind::anyOf || !isIndexedSearch(term, entity)) {
-          result += node.terms[i].sql(entity, bindings);
+          result += terms[i]->sql(entity, bindings);
           continue;
         }
         std::vector<std::size_t> attributes{term.attribute};
-        for (std::size_t j = i + 1; j < node.terms.size(); ++j) {
-          const Node& other = *node.terms[j].node_;
+        for (std::size_t j = i + 1; j < terms.size(); ++j) {
+          const Node& other = *terms[j]->node_;
           if (!grouped[j] && isIndexedSearch(other, entity) && other.text == term.text) {
             grouped[j] = true;
             if (std::find(attributes.begin(), attributes.end(), other.attribute) == attributes.end()) {

@@ -48,6 +48,9 @@ class StorePredicate {
 
  private:
   explicit StorePredicate(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
+  // The terms of this allOf or anyOf, with the terms of nested ones of the same kind in
+  // their place.
+  void collectTerms(std::vector<const StorePredicate*>& terms) const;
   std::shared_ptr<const Node> node_;
 };
 

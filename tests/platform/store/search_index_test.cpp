@@ -80,6 +80,28 @@ TEST(SearchIndex, FollowsInsertsUpdatesAndDeletes) {
   EXPECT_EQ(*connection->sqlite().queryInteger("SELECT COUNT(*) FROM Item_search"), 1);
 }
 
+// A search keeps a copy of the folded texts; a commit by another connection (another
+// context, a sync) must reach it, short needles and long ones alike.
+TEST(SearchIndex, SeesWhatAnotherConnectionCommitted) {
+  tovalune::test::TempDir dir;
+  auto store = ObjectStore::openFile(dir.file("library.sqlite"), searchableSchema());
+  ASSERT_TRUE(store.ok()) << store.error().message;
+  auto reader = (*store)->openConnection();
+  auto writer = (*store)->openConnection();
+  ASSERT_TRUE(reader.ok() && writer.ok());
+  insert(*writer, "a", item("Plain", std::nullopt));
+  for (const char* needle : {"q", "qx", "qxz"}) EXPECT_EQ(found(*reader, needle), std::vector<std::string>{}) << needle;
+  insert(*writer, "b", item("Other", std::string("QXZ")));
+  for (const char* needle : {"q", "qx", "qxz"}) EXPECT_EQ(found(*reader, needle), std::vector<std::string>{"b"}) << needle;
+  {
+    auto transaction = writer->beginWrite();
+    ASSERT_TRUE(transaction.ok());
+    ASSERT_TRUE(writer->deleteRow(*writer->schema().entity("Item"), "b").ok());
+    ASSERT_TRUE(transaction->commit().ok());
+  }
+  for (const char* needle : {"q", "qx", "qxz"}) EXPECT_EQ(found(*reader, needle), std::vector<std::string>{}) << needle;
+}
+
 TEST(SearchIndex, AStoreOfTheEarlierStepIsUpgradedAndANewerOneStillRefused) {
   tovalune::test::TempDir dir;
   const auto path = dir.file("library.sqlite");
