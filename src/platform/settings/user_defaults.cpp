@@ -234,7 +234,7 @@ void UserDefaults::save(std::uint64_t revision, const std::string& contents) {
 }
 
 // Writes the values as they are when the queued write runs: several background changes in a
-// row then cost one write, and one already covered by a newer write costs none.
+// row then cost one write, and one a newer write already covered is not written again.
 void UserDefaults::saveNewest() {
     std::uint64_t revision = 0;
     std::string contents;
