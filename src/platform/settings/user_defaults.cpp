@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "concurrency/main_thread.h"
+#include "concurrency/serial_queue.h"
 #include "platform/settings/atomic_file_write.h"
 
 namespace tovalune::platform {
@@ -75,20 +76,27 @@ void UserDefaults::Subscription::cancel() {
     id_ = 0;
 }
 
-std::shared_ptr<UserDefaults> UserDefaults::openFile(std::filesystem::path path, MainThread& mainThread) {
-    auto defaults = std::make_shared<UserDefaults>(ConstructionKey{}, std::move(path), mainThread);
+std::shared_ptr<UserDefaults> UserDefaults::openFile(std::filesystem::path path, MainThread& mainThread,
+                                                   FileWriter writer) {
+    auto defaults = std::make_shared<UserDefaults>(ConstructionKey{}, std::move(path), mainThread,
+                                                   writer ? std::move(writer) : FileWriter(&writeFileAtomically));
     defaults->load();
     return defaults;
 }
 
 std::shared_ptr<UserDefaults> UserDefaults::inMemory(MainThread& mainThread) {
-    return std::make_shared<UserDefaults>(ConstructionKey{}, std::nullopt, mainThread);
+    return std::make_shared<UserDefaults>(ConstructionKey{}, std::nullopt, mainThread, FileWriter());
 }
 
 std::filesystem::path UserDefaults::defaultFilePath() { return configHome() / kFolderName / kFileName; }
 
-UserDefaults::UserDefaults(ConstructionKey, std::optional<std::filesystem::path> path, MainThread& mainThread)
-    : path_(std::move(path)), mainThread_(mainThread), subscribers_(std::make_shared<Subscribers>()) {}
+UserDefaults::UserDefaults(ConstructionKey, std::optional<std::filesystem::path> path, MainThread& mainThread,
+                           FileWriter writer)
+    : path_(std::move(path)),
+      mainThread_(mainThread),
+      subscribers_(std::make_shared<Subscribers>()),
+      writer_(std::move(writer)),
+      backgroundWrites_(path_ ? std::make_unique<SerialQueue>("io.quorvane.Sorrelkin.Settings.writes") : nullptr) {}
 
 UserDefaults::~UserDefaults() = default;
 
@@ -159,18 +167,22 @@ std::optional<SettingDictionary> UserDefaults::dictionaryValue(std::string_view 
     return typedValue<SettingDictionary>(key);
 }
 
-void UserDefaults::set(std::string_view key, SettingValue value) {
+void UserDefaults::set(std::string_view key, SettingValue value, SettingsWrite write) {
     std::uint64_t revision = 0;
     std::string contents;
     {
         const std::unique_lock lock(valuesMutex_);
         values_.insert_or_assign(std::string(key), std::move(value));
         revision = ++revision_;
-        if (path_) {
+        if (path_ && write == SettingsWrite::now) {
             contents = encodeSettingsDocument(values_);
         }
     }
-    save(revision, contents);
+    if (write == SettingsWrite::now) {
+        save(revision, contents);
+    } else if (backgroundWrites_) {
+        backgroundWrites_->async([this] { saveNewest(); });
+    }
     queueChangeNotice(std::string(key));
 }
 
@@ -213,12 +225,25 @@ void UserDefaults::save(std::uint64_t revision, const std::string& contents) {
         }
         unreadableFileOnDisk_ = false;
     }
-    if (auto problem = writeFileAtomically(*path_, contents)) {
+    if (auto problem = writer_(*path_, contents)) {
         setStorageProblem(std::move(problem));
         return;
     }
     savedRevision_ = revision;
     setStorageProblem(std::nullopt);
+}
+
+// Writes the values as they are when the queued write runs: several background changes in a
+// row then cost one write, and one a newer write already covered is not written again.
+void UserDefaults::saveNewest() {
+    std::uint64_t revision = 0;
+    std::string contents;
+    {
+        const std::shared_lock lock(valuesMutex_);
+        revision = revision_;
+        contents = encodeSettingsDocument(values_);
+    }
+    save(revision, contents);
 }
 
 UserDefaults::Subscription UserDefaults::subscribe(ChangeHandler handler) {

@@ -18,9 +18,11 @@
 
 #include "platform/settings/setting_value.h"
 #include "platform/settings/settings_document.h"
+#include "platform/settings/settings_write.h"
 
 namespace tovalune {
 class MainThread;
+class SerialQueue;
 }
 
 namespace tovalune::platform {
@@ -33,6 +35,8 @@ class UserDefaults : public QObject, public std::enable_shared_from_this<UserDef
 
 public:
     using ChangeHandler = std::function<void(const std::string& key)>;
+    // Replaces the file's contents; returns the failure, or none. Called on the writing thread.
+    using FileWriter = std::function<std::optional<std::string>(const std::filesystem::path&, std::string_view)>;
 
     // Keeps a change handler registered; destroying or cancelling it unregisters the handler,
     // which then is not called again, also when a notice is already queued.
@@ -58,15 +62,17 @@ public:
     // Reads the file now; a missing file is an empty store. A file that cannot be read also
     // opens as an empty store (see storageProblem()); it is left in place until the first
     // change, which first moves it aside to "<name>.corrupt" so nothing of it is lost.
-    // `mainThread` must outlive the store.
-    static std::shared_ptr<UserDefaults> openFile(std::filesystem::path path, MainThread& mainThread);
+    // `mainThread` must outlive the store. `writer` replaces the file atomically unless given.
+    static std::shared_ptr<UserDefaults> openFile(std::filesystem::path path, MainThread& mainThread,
+                                                  FileWriter writer = {});
     static std::shared_ptr<UserDefaults> inMemory(MainThread& mainThread);
 
     // $XDG_CONFIG_HOME/Tovalune/settings.json, with ~/.config when XDG_CONFIG_HOME is unset
     // or not absolute.
     static std::filesystem::path defaultFilePath();
 
-    UserDefaults(ConstructionKey, std::optional<std::filesystem::path> path, MainThread& mainThread);
+    UserDefaults(ConstructionKey, std::optional<std::filesystem::path> path, MainThread& mainThread,
+                 FileWriter writer);
     ~UserDefaults() override;
 
     // Absent gives none.
@@ -85,8 +91,9 @@ public:
     std::optional<SettingDictionary> dictionaryValue(std::string_view key) const;
 
     // Each call queues one change notice; remove() of an absent key changes nothing and
-    // queues none. The file is rewritten before the call returns.
-    void set(std::string_view key, SettingValue value);
+    // queues none. The value is readable at once; remove() and set() with `now` rewrite the
+    // file before they return.
+    void set(std::string_view key, SettingValue value, SettingsWrite write = SettingsWrite::now);
     void remove(std::string_view key);
 
     // The handler runs on the main thread, after the changed() signal.
@@ -109,6 +116,7 @@ private:
 
     void load();
     void save(std::uint64_t revision, const std::string& contents);
+    void saveNewest();
     void queueChangeNotice(std::string key);
     void deliverChangeNotice(const std::string& key);
     void setStorageProblem(std::optional<std::string> problem);
@@ -128,6 +136,10 @@ private:
 
     mutable std::mutex problemMutex_;
     std::optional<std::string> storageProblem_;
+
+    const FileWriter writer_;
+    // Last, so it is gone first: its end writes what is still queued while the rest lives.
+    std::unique_ptr<SerialQueue> backgroundWrites_;
 };
 
 }  // namespace tovalune::platform

@@ -35,7 +35,7 @@ void ReviewPromptTracker::noteVersion(const std::string& version)
     defaults_->set(kVersionFirstSeenAtKey, clock_.now());
 }
 
-void ReviewPromptTracker::flushListeningTime()
+void ReviewPromptTracker::flushListeningTime(platform::SettingsWrite write)
 {
     if (!playingSince_)
         return;
@@ -48,7 +48,7 @@ void ReviewPromptTracker::flushListeningTime()
         const Date dayEnd = nextDay.isValid() ? fromQt(nextDay) : end;
         // A day end that does not move forward would never finish the loop.
         const Date pieceEnd = dayEnd > start ? std::min(dayEnd, end) : end;
-        addListening(start, std::chrono::duration<double>(pieceEnd - start).count());
+        addListening(start, std::chrono::duration<double>(pieceEnd - start).count(), write);
         start = pieceEnd;
     }
 }
@@ -59,24 +59,25 @@ void ReviewPromptTracker::setPlaying(bool isPlaying)
     if (isPlaying && playingSince_ && clock_.now() - *playingSince_ < kPlayingWriteInterval
         && clock_.now() >= *playingSince_)
         return;
-    flushListeningTime();
+    // Only the minute of playback since the last write is at stake while it goes on.
+    flushListeningTime(isPlaying ? platform::SettingsWrite::inBackground : platform::SettingsWrite::now);
     if (isPlaying)
         playingSince_ = clock_.now();
     else
         playingSince_.reset();
 }
 
-void ReviewPromptTracker::addListening(Date day, double seconds)
+void ReviewPromptTracker::addListening(Date day, double seconds, platform::SettingsWrite write)
 {
     if (seconds <= 0)
         return;
     const std::string key = dayKey(day);
     const double previous =
         defaults_->stringValue(kCurrentDayKey) == key ? defaults_->doubleValue(kCurrentDaySecondsKey).value_or(0) : 0;
-    defaults_->set(kCurrentDayKey, key);
-    defaults_->set(kCurrentDaySecondsKey, previous + seconds);
+    defaults_->set(kCurrentDayKey, key, write);
+    defaults_->set(kCurrentDaySecondsKey, previous + seconds, write);
     if (previous < kListeningDaySeconds && previous + seconds >= kListeningDaySeconds)
-        defaults_->set(kListeningDaysKey, defaults_->integerValue(kListeningDaysKey).value_or(0) + 1);
+        defaults_->set(kListeningDaysKey, defaults_->integerValue(kListeningDaysKey).value_or(0) + 1, write);
 }
 
 std::string ReviewPromptTracker::dayKey(Date date) const

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "concurrency/clock.h"
+#include "platform/settings/settings_write.h"
 #include "shell/review/review_prompt_policy.h"
 
 namespace tovalune::platform {
@@ -46,12 +47,13 @@ public:
     // Records the first launch of `version` unless it is the version recorded already.
     void noteVersion(const std::string& version);
     // Credits the listening time since playingSince, day by day.
-    void flushListeningTime();
+    void flushListeningTime(platform::SettingsWrite write = platform::SettingsWrite::now);
     // Flushes, then counts from now while something plays and not at all otherwise. While
     // playback goes on it flushes only once kPlayingWriteInterval has passed since the
-    // last flush; stopping always flushes.
+    // last flush, and lets the settings write that in the background; stopping always
+    // flushes and writes at once.
     void setPlaying(bool isPlaying);
-    void addListening(Date day, double seconds);
+    void addListening(Date day, double seconds, platform::SettingsWrite write = platform::SettingsWrite::now);
     // "2025-3-7" for 7 March 2025 in the tracker's time zone.
     std::string dayKey(Date date) const;
     // Flushes first.

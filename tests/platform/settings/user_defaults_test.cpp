@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -13,8 +14,10 @@
 #include <vector>
 
 #include "concurrency/manual_main_thread.h"
+#include "platform/settings/atomic_file_write.h"
 #include "platform/settings/user_defaults.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace tovalune::platform {
 namespace {
@@ -132,6 +135,51 @@ TEST_F(UserDefaultsFileTest, WritesAtomicallyIntoAPrivateFolder) {
     EXPECT_EQ(status.st_mode & 0777, 0700u);
     ASSERT_EQ(::stat(settingsPath().c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+TEST_F(UserDefaultsFileTest, BackgroundWritesLeaveTheCallerAndKeepTheOrderOfChanges) {
+    const std::thread::id caller = std::this_thread::get_id();
+    std::mutex mutex;
+    std::condition_variable diskFreed;
+    bool diskIsFree = false;
+    std::vector<std::thread::id> writingThreads;
+    auto defaults = UserDefaults::openFile(
+        settingsPath(), mainThread, [&](const std::filesystem::path& path, std::string_view contents) {
+            std::unique_lock lock(mutex);
+            writingThreads.push_back(std::this_thread::get_id());
+            // Writes off the caller's thread meet a slow disk until the test frees it; a
+            // set() that waited for such a write would hang here.
+            if (std::this_thread::get_id() != caller) {
+                diskFreed.wait_for(lock, 60s, [&] { return diskIsFree; });
+            }
+            return writeFileAtomically(path, contents);
+        });
+
+    defaults->set("listened", 60.0, SettingsWrite::inBackground);
+    const auto writeStarted = [&] {
+        const std::lock_guard lock(mutex);
+        return !writingThreads.empty();
+    };
+    ASSERT_TRUE(test::waitUntil(writeStarted));
+    defaults->set("listened", 120.0, SettingsWrite::inBackground);
+    EXPECT_EQ(defaults->doubleValue("listened"), 120.0);
+    {
+        const std::lock_guard lock(mutex);
+        EXPECT_NE(writingThreads.front(), caller);
+        diskIsFree = true;
+    }
+    diskFreed.notify_all();
+
+    // A change written at once carries the background ones with it, and no older one
+    // written later takes it back.
+    defaults->set("volume", 0.5);
+    const auto onDisk = UserDefaults::openFile(settingsPath(), mainThread);
+    EXPECT_EQ(onDisk->doubleValue("listened"), 120.0);
+    EXPECT_EQ(onDisk->doubleValue("volume"), 0.5);
+    defaults.reset();
+    const auto reopened = UserDefaults::openFile(settingsPath(), mainThread);
+    EXPECT_EQ(reopened->doubleValue("listened"), 120.0);
+    EXPECT_EQ(reopened->doubleValue("volume"), 0.5);
 }
 
 TEST_F(UserDefaultsFileTest, FailedWriteKeepsTheValueAndReportsTheProblem) {

@@ -11,6 +11,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 
 #include <chrono>
 #include <filesystem>
@@ -31,6 +32,8 @@ namespace {
 // Generous: the program starts slowly under the sanitizers.
 constexpr std::chrono::seconds kProgramDeadline{120};
 const QString kServiceName = QStringLiteral("io.quorvane.Sorrelkin");
+// Published when launch has reached the main loop and the tray is being made.
+const QString kProgramInstancesMprisName = QStringLiteral("org.mpris.MediaPlayer2.tovalune");
 
 std::string contents(const std::filesystem::path& file)
 {
@@ -76,6 +79,26 @@ protected:
 
     bool nameIsOwned() { return connection_->interface()->isServiceRegistered(kServiceName).value(); }
 
+    // The first start owns its name before the slow part of its launch (under load, building
+    // the GStreamer registry alone can take longer than a second start waits for an answer).
+    // It is ready once launch is over and its main loop answers: its Now Playing object
+    // appears while the tray is made, and a call to it is answered only after that.
+    bool firstStartAnswers(SpawnedProcess& first)
+    {
+        if (!waitUntil([&] {
+                return connection_->interface()->isServiceRegistered(kProgramInstancesMprisName).value() ||
+                       first.waitForExit(std::chrono::milliseconds(0));
+            }, kProgramDeadline))
+            return false;
+        QDBusMessage identity = QDBusMessage::createMethodCall(
+            kProgramInstancesMprisName, QStringLiteral("/org/mpris/MediaPlayer2"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        identity << QStringLiteral("org.mpris.MediaPlayer2") << QStringLiteral("Identity");
+        const QDBusMessage reply = connection_->call(
+            identity, QDBus::Block, static_cast<int>(std::chrono::milliseconds(kProgramDeadline).count()));
+        return reply.type() == QDBusMessage::ReplyMessage;
+    }
+
     TempDir home_{"tovalune-instances"};
     PrivateDBusDaemon bus_;
     std::optional<QDBusConnection> connection_;
@@ -89,6 +112,7 @@ TEST_F(ProgramInstances, ASecondStartOpensTheFirstOnesMenuAndEnds)
                           kProgramDeadline))
         << contents(home_.file("first.log"));
     ASSERT_FALSE(first->exitStatus()) << contents(home_.file("first.log"));
+    ASSERT_TRUE(firstStartAnswers(*first)) << contents(home_.file("first.log"));
 
     auto second = start("second.log");
     ASSERT_TRUE(second->waitForExit(kProgramDeadline)) << contents(home_.file("second.log"));

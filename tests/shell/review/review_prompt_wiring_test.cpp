@@ -5,10 +5,16 @@
 
 #include <QLabel>
 
+#include <mutex>
+#include <thread>
+
 #include "library/log/app_log.h"
 #include "platform/desktop/logind_sleep_watcher.h"
 #include "platform/logsink/memory_log_sink.h"
+#include "platform/settings/atomic_file_write.h"
 #include "shell/tray/status_bar_fixture.h"
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace tovalune::test {
 namespace {
@@ -57,12 +63,34 @@ TEST_F(ReviewPromptWiring, ListeningIsCountedFromPlaybackChangesButNotAcrossSlee
 }
 
 // Title changes every five seconds: listening time reaches the settings at most once a
-// minute while playing, and at once when playback stops, the computer sleeps or the
-// program quits, without a second of it lost.
+// minute while playing, written off the main thread then, and at once on the main thread
+// when playback stops, the computer sleeps or the program quits, without a second of it
+// lost.
 class ListeningTimeWrites : public ReviewPromptWiring {
 protected:
+    // One write of the settings file: where it ran and the listening seconds it held.
+    struct ListeningFileWrite {
+        bool onMainThread = false;
+        std::optional<double> seconds;
+
+        bool operator==(const ListeningFileWrite&) const = default;
+    };
+
     void SetUp() override
     {
+        reviewPromptDefaults = platform::UserDefaults::openFile(
+            settingsFolder.file("settings.json"), mainThread,
+            [this](const std::filesystem::path& path, std::string_view contents) {
+                const auto document = platform::decodeSettingsDocument(std::string(contents));
+                const auto found = document.values.find(ReviewPromptTracker::kCurrentDaySecondsKey);
+                const double* seconds = found != document.values.end() ? std::get_if<double>(&found->second) : nullptr;
+                {
+                    const std::lock_guard lock(fileWritesMutex);
+                    fileWrites.push_back({std::this_thread::get_id() == mainThreadID,
+                                          seconds ? std::optional(*seconds) : std::nullopt});
+                }
+                return platform::writeFileAtomically(path, contents);
+            });
         jazz = addStation("Jazz", 1);
         makeController();
         subscription = reviewPromptDefaults->subscribe([this](const std::string& key) {
@@ -71,6 +99,13 @@ protected:
         });
         player.startPlaying(*jazz);
         mainThread.runPending();
+    }
+
+    // The controller writes at its end: before the folder and the record of writes go.
+    void TearDown() override
+    {
+        controller.reset();
+        reviewPromptDefaults.reset();
     }
 
     // `seconds` of playback with a new title every five seconds.
@@ -87,9 +122,25 @@ protected:
         }
     }
 
+    bool wasWritten(const ListeningFileWrite& write)
+    {
+        const std::lock_guard lock(fileWritesMutex);
+        return std::find(fileWrites.begin(), fileWrites.end(), write) != fileWrites.end();
+    }
+
+    ListeningFileWrite lastFileWrite()
+    {
+        const std::lock_guard lock(fileWritesMutex);
+        return fileWrites.empty() ? ListeningFileWrite{} : fileWrites.back();
+    }
+
     std::shared_ptr<RadioStation> jazz;
     platform::UserDefaults::Subscription subscription;
     int writes = 0;
+    test::TempDir settingsFolder{"tovalune-listening-writes"};
+    const std::thread::id mainThreadID = std::this_thread::get_id();
+    std::mutex fileWritesMutex;
+    std::vector<ListeningFileWrite> fileWrites;
 };
 
 TEST_F(ListeningTimeWrites, TitleChangesWriteAtMostOnceAMinuteAndStoppingWritesAtOnce)
@@ -98,11 +149,14 @@ TEST_F(ListeningTimeWrites, TitleChangesWriteAtMostOnceAMinuteAndStoppingWritesA
     EXPECT_EQ(listenedToday(), std::nullopt);
     playTitles(10);
     EXPECT_EQ(listenedToday(), 60.0);
+    EXPECT_TRUE(waitUntil([&] { return wasWritten({.onMainThread = false, .seconds = 60.0}); }));
+    EXPECT_FALSE(wasWritten({.onMainThread = true, .seconds = 60.0})) << "the main thread waited for the disk";
     playTitles(50);
     EXPECT_EQ(listenedToday(), 60.0);
     player.stop();
     mainThread.runPending();
     EXPECT_EQ(listenedToday(), 115.0);
+    EXPECT_EQ(lastFileWrite(), (ListeningFileWrite{.onMainThread = true, .seconds = 115.0}));
     EXPECT_EQ(writes, 2);
 }
 
@@ -112,6 +166,7 @@ TEST_F(ListeningTimeWrites, SleepWritesWhatWasCounted)
     Q_EMIT sleepWatcherSignals->aboutToSleep();
     mainThread.runPending();
     EXPECT_EQ(listenedToday(), 40.0);
+    EXPECT_EQ(lastFileWrite(), (ListeningFileWrite{.onMainThread = true, .seconds = 40.0}));
 }
 
 TEST_F(ListeningTimeWrites, QuitWritesWhatWasCounted)
@@ -120,6 +175,7 @@ TEST_F(ListeningTimeWrites, QuitWritesWhatWasCounted)
     // At quit the event loop has ended: the player's stop never reaches the controller.
     controller.reset();
     EXPECT_EQ(listenedToday(), 40.0);
+    EXPECT_EQ(lastFileWrite(), (ListeningFileWrite{.onMainThread = true, .seconds = 40.0}));
 }
 
 TEST_F(ReviewPromptWiring, TheHistoryWindowRequestsThePromptWhenThePolicyAllows)
