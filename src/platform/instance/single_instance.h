@@ -77,10 +77,12 @@ private:
 };
 
 // Asks the owner of `serviceName` to show `request` and waits for its answer (running the
-// event loop meanwhile). None on success, else the error.
+// event loop meanwhile). None on success, else the error. The owner may still be launching
+// (a first start after a GStreamer update rebuilds its plugin registry first, which takes
+// well over ten seconds on a slow or busy machine), so the wait is long.
 std::optional<std::string> askRunningInstance(
     QDBusConnection connection, InstanceRequest request,
     const QString& serviceName = QString::fromLatin1(kInstanceServiceName.data(), kInstanceServiceName.size()),
-    std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 }  // namespace tovalune::platform
