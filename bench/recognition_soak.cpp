@@ -168,9 +168,13 @@ std::optional<std::string> option(int argc, char** argv, const std::string& name
 int main(int argc, char** argv)
 {
     const int soakSeconds = std::max(30, std::stoi(option(argc, argv, "--seconds").value_or("1800")));
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
-    const std::string program = option(argc, argv, "--program")
-                                    .value_or((self.parent_path().parent_path() / "tovalune").string());
+#ifdef TOVALUNE_PROGRAM_PATH
+    const std::string builtProgram = TOVALUNE_PROGRAM_PATH;
+#else
+    const std::string builtProgram =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "tovalune").string();
+#endif
+    const std::string program = option(argc, argv, "--program").value_or(builtProgram);
     const std::optional<std::string> wrapper = option(argc, argv, "--wrap");
 
     // The program's own folders, fresh.
@@ -244,13 +248,7 @@ int main(int argc, char** argv)
         const auto& calls = notificationServer.calls();
         for (; notificationsSeen < calls.size(); ++notificationsSeen) {
             const uint id = calls[notificationsSeen].returnedID;
-            QTimer::singleShot(8s, [&notifications, id] {
-                QDBusMessage closed = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
-                                                                 QStringLiteral("org.freedesktop.Notifications"),
-                                                                 QStringLiteral("NotificationClosed"));
-                closed << id << uint(1);
-                notifications.send(closed);
-            });
+            QTimer::singleShot(8s, &notificationServer, [&notificationServer, id] { notificationServer.close(id, 1); });
         }
     });
     closer.start(1s);
