@@ -13,8 +13,10 @@
 // Prints the program's resident memory, threads and open files every 30 s, and the figures at
 // 20 s, 600 s and the end. `--wrap=<tool>` runs the program under e.g. heaptrack (its output
 // file lands in the current folder); figures are then the wrapped program's.
+// `--song-notifications` turns the program's song notifications on (off by default).
 //
-//   bench_recognition_soak [--seconds=S] [--program=PATH] [--wrap=TOOL]     (default 1800 s)
+//   bench_recognition_soak [--seconds=S] [--program=PATH] [--wrap=TOOL] [--song-notifications]
+//                                                                          (default 1800 s)
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -42,6 +44,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "library/app_model_container.h"
@@ -191,6 +194,15 @@ int main(int argc, char** argv)
     setenv("XDG_CACHE_HOME", folder("cache").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", folder("runtime").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    if (std::find_if(argv + 1, argv + argc, [](const char* argument) {
+            return std::string_view(argument) == "--song-notifications";
+        }) != argv + argc) {
+        const auto settings = home.path() / "config/Tovalune/settings.json";
+        std::filesystem::create_directories(settings.parent_path());
+        std::ofstream(settings) << "{\"TrackChangeNotifications\": {\"type\": \"bool\", \"value\": true}}\n";
+        std::filesystem::permissions(settings, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
 
     QGuiApplication application(argc, argv);
 
