@@ -63,6 +63,15 @@ void FakeNotificationServer::invokeAction(uint id, const QString& actionKey, con
     connection_.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus"));
 }
 
+void FakeNotificationServer::close(uint id, uint reason)
+{
+    QDBusMessage closed = QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("NotificationClosed"));
+    closed << id << reason;
+    connection_.send(closed);
+    // A round trip, so the bus has routed the signal.
+    connection_.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus"));
+}
+
 QStringList FakeNotificationServer::GetCapabilities()
 {
     return capabilities;

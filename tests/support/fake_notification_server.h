@@ -51,6 +51,8 @@ public:
 
     // The server's ActivationToken, then ActionInvoked signals for notification `id`.
     void invokeAction(uint id, const QString& actionKey, const QString& activationToken = {});
+    // The server's NotificationClosed signal (reason 2: dismissed by the user).
+    void close(uint id, uint reason = 2);
 
 public Q_SLOTS:
     QStringList GetCapabilities();

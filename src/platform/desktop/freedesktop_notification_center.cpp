@@ -77,9 +77,22 @@ FreedesktopNotificationCenter::FreedesktopNotificationCenter(QDBusConnection con
     // A new server numbers its notifications afresh: nothing of the old one is replaced.
     watcher_ = new QDBusServiceWatcher(serviceName_, connection_, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] { shownIds_.clear(); });
+    // Only the server's own signals count: Qt follows the name's owner.
+    connection_.connect(serviceName_, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                        SLOT(notificationClosed(uint, uint)));
 }
 
-FreedesktopNotificationCenter::~FreedesktopNotificationCenter() = default;
+FreedesktopNotificationCenter::~FreedesktopNotificationCenter()
+{
+    connection_.disconnect(serviceName_, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                           SLOT(notificationClosed(uint, uint)));
+}
+
+void FreedesktopNotificationCenter::notificationClosed(uint id, uint)
+{
+    // Recordings notify under identifiers of their own: without this the map gains one per recording.
+    std::erase_if(shownIds_, [id](const auto& shown) { return shown.second == id; });
+}
 
 void FreedesktopNotificationCenter::setNotificationCategories(std::vector<NotificationCategory> categories)
 {

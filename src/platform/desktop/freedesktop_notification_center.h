@@ -5,7 +5,8 @@
 // up. A request replaces the notification last shown for the same request identifier;
 // buttons are sent only when the server lists "actions", and bodies are escaped only when
 // it lists "body-markup". The id of each shown notification is kept with its user info in
-// the run's PostedNotifications, which answers the server's action signals. No permission
+// the run's PostedNotifications, which answers the server's action signals; the id of a
+// notification the server closed is forgotten, so nothing is kept per closed one. No permission
 // exists on this desktop: the center answers "granted" at once. Main thread only.
 
 #include "platform/desktop/notification_center.h"
@@ -49,6 +50,9 @@ public:
 
     // `&`, `<` and `>` as entities, for a server that reads bodies as markup.
     static std::string escapedBody(const std::string& body);
+
+private Q_SLOTS:
+    void notificationClosed(uint id, uint reason);
 
 private:
     void notify(NotificationRequest request, const QStringList& capabilities, AddCompletion completion);

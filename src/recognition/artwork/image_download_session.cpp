@@ -87,6 +87,8 @@ DownloadResult resultOf(const QNetworkReply& reply, Transfer& transfer) {
     if (reply.hasRawHeader("Content-Type")) {
         result.mimeType = mediaType(reply.rawHeader("Content-Type"));
     }
+    // Appending chunks leaves spare capacity; caches count the size, so hold no more than that.
+    transfer.body.squeeze();
     result.body = std::move(transfer.body);
     return result;
 }

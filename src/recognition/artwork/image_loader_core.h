@@ -110,6 +110,9 @@ public:
         return thumbnails_.image(ThumbnailCache::key(pixelSize, url));
     }
 
+    // What the memory cache holds, as counted by its cost.
+    std::int64_t cachedBytes() const { return cache_.totalCost(); }
+
     DecodeWorker& decoder() { return decoder_; }
 
 private:

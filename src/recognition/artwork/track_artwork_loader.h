@@ -48,8 +48,10 @@ public:
     // Covers are a few hundred kilobytes; the cap leaves room for large originals while
     // bounding what one response can hold in memory. A transfer stops once it is passed.
     static constexpr std::int64_t kMaxArtworkBytes = 10'000'000;
-    // About a hundred large covers in memory.
-    static constexpr CostLimitedCache<DownloadedTrackArtwork>::Limits kArtworkCacheLimits{200, 64'000'000};
+    // The covers of the last few songs: Now Playing and the song notification want the
+    // current one; older covers come back from the disk cache, and history rows keep
+    // thumbnails of their own. More would only grow with every song of a long listen.
+    static constexpr CostLimitedCache<DownloadedTrackArtwork>::Limits kArtworkCacheLimits{16, 12'000'000};
     // Hundreds of history-row thumbnails.
     static constexpr ThumbnailCache::Limits kThumbnailCacheLimits{600, 32'000'000};
     // Covers of weeks of listening, within a modest share of the disk.
@@ -77,6 +79,9 @@ public:
     // The thumbnail already made for this address and size, for drawing a view's first frame.
     // Safe from any thread.
     std::optional<QImage> cachedThumbnail(const net::Url& url, int pixelSize) const;
+
+    // Bytes of artwork held in memory now (the thumbnails not counted).
+    std::int64_t memoryCacheBytes() const { return core_.cachedBytes(); }
 
     // The image type of a response: by its MIME type (lower-cased, compared whole), else by the
     // URL's path extension (lower-cased); none when neither names a supported type.

@@ -115,6 +115,19 @@ TEST_F(FreedesktopNotificationCenterTest, ReplacesTheLastNotificationOfTheSameRe
     EXPECT_EQ(server->calls().back().replacesID, 0u) << "a new server's numbers are its own";
 }
 
+TEST_F(FreedesktopNotificationCenterTest, ForgetsANotificationTheServerClosed)
+{
+    ASSERT_EQ(add(request("recording-1")), std::nullopt);
+    ASSERT_EQ(add(request("recording-2")), std::nullopt);
+    server->close(server->calls()[0].returnedID);
+
+    ASSERT_EQ(add(request("recording-1")), std::nullopt);
+    ASSERT_EQ(add(request("recording-2")), std::nullopt);
+    ASSERT_EQ(server->calls().size(), 4u);
+    EXPECT_EQ(server->calls()[2].replacesID, 0u) << "a closed notification is not replaced but shown anew";
+    EXPECT_EQ(server->calls()[3].replacesID, server->calls()[1].returnedID);
+}
+
 struct CapabilityCase {
     QStringList capabilities;
     QString body;

@@ -256,6 +256,25 @@ TEST_F(TrackArtworkLoaderTest, DiskCacheServesAnotherLoaderWithoutARequest) {
     EXPECT_EQ(server.requestCount(), 1u);
 }
 
+// A long listen brings a new cover with every song; memory keeps only the last few, and an
+// older cover comes back from the disk without asking the server again.
+TEST_F(TrackArtworkLoaderTest, CoversOfALongListenStayOnDiskNotInMemory) {
+    const auto folder = cacheDir.path() / "Tovalune" / "TrackArtwork";
+    TrackArtworkLoader listening(test::testLoaderOptions(clock, folder));
+    constexpr int kSongs = 40;
+    const std::string largeCover(500'000, 'c');
+    server.setFallback([&](const test::CapturedRequest&) { return Response::fixed(largeCover, "image/jpeg"); });
+    for (int song = 0; song < kSongs; ++song) {
+        ASSERT_TRUE(artworkOf(listening, server.url("/cover/" + std::to_string(song))).has_value()) << song;
+    }
+    EXPECT_LE(listening.memoryCacheBytes(), 12'000'000) << "20 MB of covers were downloaded";
+
+    const auto first = artworkOf(listening, server.url("/cover/0"));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->data.size(), static_cast<qsizetype>(largeCover.size()));
+    EXPECT_EQ(server.requestCount(), static_cast<std::size_t>(kSongs));
+}
+
 TEST_F(TrackArtworkLoaderTest, TransferStopsOnceTheBodyPassesTheCap) {
     const test::EndlessBody body;
     server.route("/endless.jpg", body.response("image/jpeg"));
