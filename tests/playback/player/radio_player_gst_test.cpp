@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 
 #include "concurrency/manual_main_thread.h"
 #include "library/radio_station.h"
@@ -113,9 +114,18 @@ TEST_F(RadioPlayerEndToEnd, AStationChangingItsTitleInEveryBlockLeavesOneTitleWa
     ASSERT_FALSE(audio.empty());
     // The smallest interval a station can announce, with a new title after each one.
     constexpr std::size_t kMetaInterval = 16;
-    std::atomic<std::size_t> titlesSent{0};
-    std::atomic<bool> paused{false};
-    server.route("/flood", Response::stream([&](Writer& writer) {
+    // Shared with the server's thread, which may still write after this body has returned
+    // (the server stops in the fixture's destructor).
+    struct Flood {
+        std::atomic<std::size_t> titlesSent{0};
+        std::atomic<bool> paused{false};
+    };
+    const auto flood = std::make_shared<Flood>();
+    auto& titlesSent = flood->titlesSent;
+    auto& paused = flood->paused;
+    server.route("/flood", Response::stream([this, flood](Writer& writer) {
+                     auto& titlesSent = flood->titlesSent;
+                     auto& paused = flood->paused;
                      for (std::size_t offset = 0;; offset = (offset + kMetaInterval) % audio.size()) {
                          if (paused) {
                              if (!writer.sleepFor(5ms))
