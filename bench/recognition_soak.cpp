@@ -53,6 +53,7 @@
 #include "support/audd_fake_service.h"
 #include "support/encoded_audio_fixtures.h"
 #include "support/fake_notification_server.h"
+#include "command_line_option.h"
 #include "support/loopback_server.h"
 #include "support/paced_station.h"
 #include "support/private_dbus_daemon.h"
@@ -62,6 +63,7 @@
 namespace {
 
 using namespace tovalune;
+using tovalune::bench::option;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -155,14 +157,6 @@ std::optional<pid_t> findProcess(pid_t root, const std::string& name)
     for (pid_t child = 0; children >> child;)
         if (auto found = findProcess(child, name))
             return found;
-    return std::nullopt;
-}
-
-std::optional<std::string> option(int argc, char** argv, const std::string& name)
-{
-    for (int index = 1; index < argc; ++index)
-        if (std::string(argv[index]).rfind(name + "=", 0) == 0)
-            return std::string(argv[index]).substr(name.size() + 1);
     return std::nullopt;
 }
 

@@ -49,6 +49,7 @@
 #include "recognition/nowplaying/now_playing_publisher.h"
 #include "recognition/nowplaying/radio_player_now_playing_input.h"
 #include "support/encoded_audio_fixtures.h"
+#include "command_line_option.h"
 #include "support/loopback_server.h"
 #include "support/paced_station.h"
 #include "support/private_dbus_daemon.h"
@@ -58,6 +59,7 @@
 namespace {
 
 using namespace tovalune;
+using tovalune::bench::option;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -523,14 +525,6 @@ void printSoaks(const std::map<std::string, std::optional<SoakFigures>>& soaks)
         std::cout << "  main-thread time per title change: " << fixed(std::max(perTitle, 0.0) * 1000, 2)
                   << " ms over " << ours->titles << " changes (goal <= 5 ms)\n";
     }
-}
-
-std::optional<std::string> option(int argc, char** argv, const std::string& name)
-{
-    for (int index = 1; index < argc; ++index)
-        if (std::string(argv[index]).rfind(name + "=", 0) == 0)
-            return std::string(argv[index]).substr(name.size() + 1);
-    return std::nullopt;
 }
 
 }  // namespace
