@@ -27,6 +27,7 @@
 #include "support/loopback_server.h"
 #include "support/paced_station.h"
 #include "text/number_format.h"
+#include "benchmark_run.h"
 
 namespace {
 
@@ -186,11 +187,8 @@ BENCHMARK(throughProxy)->Iterations(kRuns)->UseManualTime()->Unit(benchmark::kMi
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (const int failed = tovalune::bench::runBenchmarks(argc, argv))
+        return failed;
 
     const double directMedian = bench::median(samples("direct"));
     const double proxyMedian = bench::median(samples("proxy"));

@@ -17,6 +17,7 @@
 #include "platform/mpris/artwork_file_store.h"
 #include "recognition/artwork/placeholder_artwork.h"
 #include "recognition/artwork/placeholder_artwork_cache.h"
+#include "benchmark_run.h"
 
 namespace {
 
@@ -84,10 +85,5 @@ int main(int argc, char** argv)
     char name[] = "bench_now_playing_artwork";
     char* qtArgv[] = {name, nullptr};
     const QGuiApplication application(qtArgc, qtArgv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tovalune::bench::runBenchmarks(argc, argv);
 }

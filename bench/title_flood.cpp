@@ -27,6 +27,7 @@
 #include "support/icy_stream.h"
 #include "support/loopback_server.h"
 #include "text/number_format.h"
+#include "benchmark_run.h"
 
 namespace {
 
@@ -136,10 +137,5 @@ BENCHMARK(titleFlood)->Iterations(1)->Unit(benchmark::kSecond);
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tovalune::bench::runBenchmarks(argc, argv);
 }
