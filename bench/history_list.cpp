@@ -20,6 +20,7 @@
 #include "history/playback_history_navigation.h"
 #include "history/track_artwork_tiles.h"
 #include "history_bench_library.h"
+#include "library/live_query.h"
 #include "recognition/artwork/image_loader_options.h"
 #include "recognition/artwork/station_logo_loader.h"
 #include "recognition/artwork/track_artwork_loader.h"
@@ -68,6 +69,16 @@ struct ListBench {
     list = std::make_unique<PlaybackHistoryList>(PlaybackHistoryList::Services{
         *container, navigation, mainThread, *tiles, alerts, [](const net::Url&, platform::UrlOpener::Completion done) { if (done) done(true); }});
     list->resize(820, 560);
+    // As the window does: its favourites query feeds the hearts and the favourites view.
+    if (!favorites) favorites = std::make_unique<LiveQuery<PlayedTrack>>(*container, favoritesDescriptor());
+    list->setFavoritedEntries(favorites->results());
+  }
+
+  static FetchDescriptor<PlayedTrack> favoritesDescriptor() {
+    FetchDescriptor<PlayedTrack> descriptor;
+    descriptor.predicate = favoritesPredicate();
+    descriptor.sortBy = PlayedTrack::historySortDescriptors();
+    return descriptor;
   }
 
   void setState(StationSelection selection, std::string searchText, std::size_t limit) {
@@ -85,6 +96,7 @@ struct ListBench {
   std::unique_ptr<recognition::TrackArtworkLoader> artworkLoader;
   std::unique_ptr<recognition::StationLogoLoader> logoLoader;
   std::unique_ptr<TrackArtworkTiles> tiles;
+  std::unique_ptr<LiveQuery<PlayedTrack>> favorites;
   std::unique_ptr<PlaybackHistoryList> list;
   int tilesChanged = 0;
 };
@@ -218,17 +230,29 @@ void showFavorites(benchmark::State& state) {
   ListBench bench(entries);
   if (!bench.list) return state.SkipWithError("no store");
   double micros = 0;
+  double searchMicros = 0;
+  double fetchMicros = 0;
   std::size_t shown = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
     bench.setState(StationSelection::favorites(), {}, kHistoryPageSize);
     micros += microsecondsSince(start);
     shown = bench.list->visibleTracks().size();
+    // A keystroke in the favourites' search.
+    const auto keystroke = Clock::now();
+    bench.setState(StationSelection::favorites(), "s", kHistoryPageSize);
+    searchMicros += microsecondsSince(keystroke);
     bench.setState(StationSelection::all(), {}, kHistoryPageSize);
+    // What the window pays once when it opens and again after each change to the store.
+    const auto fetch = Clock::now();
+    bench.favorites->refresh();
+    fetchMicros += microsecondsSince(fetch);
   }
   const double ms = micros / double(state.iterations()) / 1000.0;
   state.counters["favorites_shown"] = double(shown);
   state.counters["ms_per_build"] = ms;
+  state.counters["ms_per_keystroke"] = searchMicros / double(state.iterations()) / 1000.0;
+  state.counters["ms_window_fetch"] = fetchMicros / double(state.iterations()) / 1000.0;
   state.counters["ratio_to_10k"] = ratioToBaseline("favorites", entries, kBaseline, ms);
 }
 

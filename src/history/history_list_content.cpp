@@ -42,12 +42,14 @@ FetchDescriptor<PlayedTrack> historyFetchDescriptor(const StationSelection& sele
 
 HistoryListContent historyListContent(const PlayedTracks& fetched, const StationSelection& selection,
                                       const std::string& searchText, std::size_t limit) {
-  if (selection.kind() == StationSelection::Kind::favorites) {
-    return {PlaybackHistoryPresentation::filter(uniqueFavorites(fetched), std::nullopt, searchText), false};
-  }
+  if (selection.kind() == StationSelection::Kind::favorites) return favoritesListContent(uniqueFavorites(fetched), searchText);
   const std::span<const std::shared_ptr<PlayedTrack>> page(fetched.data(), std::min(limit, fetched.size()));
   const auto station = selection.isStation() ? std::optional(selection.stationName()) : std::nullopt;
   return {PlaybackHistoryPresentation::filter(page, station, searchText), fetched.size() > limit};
+}
+
+HistoryListContent favoritesListContent(const PlayedTracks& uniqueFavorites, const std::string& searchText) {
+  return {PlaybackHistoryPresentation::filter(uniqueFavorites, std::nullopt, searchText), false};
 }
 
 }  // namespace tovalune

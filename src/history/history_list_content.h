@@ -27,5 +27,8 @@ struct HistoryListContent {
 };
 HistoryListContent historyListContent(const PlayedTracks& fetched, const StationSelection& selection,
                                       const std::string& searchText, std::size_t limit);
+// The favourites selection's rows from favourites already made one per song
+// (uniqueFavorites), for a list that keeps them between searches.
+HistoryListContent favoritesListContent(const PlayedTracks& uniqueFavorites, const std::string& searchText);
 
 }  // namespace tovalune

@@ -125,10 +125,14 @@ void PlaybackHistoryList::setState(const PlaybackHistoryListState& state) {
 }
 
 void PlaybackHistoryList::setFavoritedEntries(const PlayedTracks& favorites) {
-  auto keys = favoriteSongKeys(favorites);
-  if (keys == favoriteKeys_) return;
-  favoriteKeys_ = std::move(keys);
-  model_->setFavoriteKeys(favoriteKeys_);
+  favorites_ = favorites;
+  uniqueFavorites_ = uniqueFavorites(favorites_);
+  auto keys = favoriteSongKeys(favorites_);
+  if (keys != favoriteKeys_) {
+    favoriteKeys_ = std::move(keys);
+    model_->setFavoriteKeys(favoriteKeys_);
+  }
+  if (state_.selection.kind() == StationSelection::Kind::favorites) queryAnswered();
 }
 
 void PlaybackHistoryList::setSelectedTrackID(std::optional<platform::PersistentIdentifier> id) {
@@ -146,16 +150,22 @@ void PlaybackHistoryList::showEvent(QShowEvent* event) {
 }
 
 void PlaybackHistoryList::replaceQuery() {
-  query_ = std::make_unique<LiveQuery<PlayedTrack>>(
-      services_.container, historyFetchDescriptor(state_.selection, state_.searchText, state_.limit));
-  query_->onResultsChanged = [this] { queryAnswered(); };
+  if (state_.selection.kind() == StationSelection::Kind::favorites) {
+    query_.reset();
+  } else {
+    query_ = std::make_unique<LiveQuery<PlayedTrack>>(
+        services_.container, historyFetchDescriptor(state_.selection, state_.searchText, state_.limit));
+    query_->onResultsChanged = [this] { queryAnswered(); };
+  }
   queryAnswered();
 }
 
+const PlayedTracks& PlaybackHistoryList::fetched() const { return query_ ? query_->results() : favorites_; }
+
 void PlaybackHistoryList::queryAnswered() {
   std::vector<platform::PersistentIdentifier> ids;
-  ids.reserve(query_->results().size());
-  for (const auto& entry : query_->results()) ids.push_back(entry->persistentModelID());
+  ids.reserve(fetched().size());
+  for (const auto& entry : fetched()) ids.push_back(entry->persistentModelID());
   const bool changed = fetchedIDs_ && *fetchedIDs_ != ids;
   fetchedIDs_ = std::move(ids);
   rebuild();
@@ -163,7 +173,8 @@ void PlaybackHistoryList::queryAnswered() {
 }
 
 void PlaybackHistoryList::rebuild() {
-  auto content = historyListContent(query_->results(), state_.selection, state_.searchText, state_.limit);
+  auto content = query_ ? historyListContent(query_->results(), state_.selection, state_.searchText, state_.limit)
+                        : favoritesListContent(uniqueFavorites_, state_.searchText);
   visibleTracks_ = std::move(content.visibleTracks);
   showsOlderButton_ = content.showsOlderButton;
 

@@ -5,6 +5,10 @@
 // when the page is full. It keeps its store query current, reports when the fetched
 // entries change, and selects and centres the entry a focus request asks for. It never
 // writes to the store. Main thread only.
+//
+// The favourites selection shows the favourites the window hands over rather than a query
+// of its own: the window keeps them current anyway, and fetching thousands of them again on
+// every switch or keystroke took several frames.
 
 #include <QWidget>
 
@@ -62,7 +66,8 @@ class PlaybackHistoryList final : public QWidget {
   // A new selection, search or limit replaces the store query.
   void setState(const PlaybackHistoryListState& state);
   const PlaybackHistoryListState& state() const { return state_; }
-  // The window's favourites: which rows show a filled heart.
+  // The window's favourites: which rows show a filled heart, and the rows of the
+  // favourites selection.
   void setFavoritedEntries(const PlayedTracks& favorites);
 
   const std::optional<platform::PersistentIdentifier>& selectedTrackID() const { return selectedTrackID_; }
@@ -88,6 +93,8 @@ class PlaybackHistoryList final : public QWidget {
  private:
   void replaceQuery();
   void queryAnswered();
+  // The entries of the current selection before the page and the in-memory filter.
+  const PlayedTracks& fetched() const;
   void rebuild();
   void handleFocusRequest();
   void selectRowOf(const std::optional<platform::PersistentIdentifier>& id);
@@ -98,6 +105,9 @@ class PlaybackHistoryList final : public QWidget {
   std::unique_ptr<LiveQuery<PlayedTrack>> query_;
   std::optional<std::vector<platform::PersistentIdentifier>> fetchedIDs_;
   std::set<std::string> favoriteKeys_;
+  PlayedTracks favorites_;
+  // One per song, newest first: made once per hand-over, not per keystroke.
+  PlayedTracks uniqueFavorites_;
   PlayedTracks visibleTracks_;
   bool showsOlderButton_ = false;
   std::optional<platform::PersistentIdentifier> selectedTrackID_;

@@ -192,18 +192,21 @@ QRect PlaybackHistoryRowDelegate::openArea(const QAbstractItemView& view, const 
 }
 
 QSize PlaybackHistoryRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  if (!index.data(HistoryRowRole::entry).isValid()) {
-    const QSize size = QStyledItemDelegate::sizeHint(option, index);
-    if (!index.data(HistoryRowRole::dayHeader).toBool()) return size;
-    return {size.width(), size.height() + 2 * kHeaderPadding};
+  const int width = option.rect.width() > 0 ? option.rect.width() : 400;
+  if (index.data(HistoryRowRole::dayHeader).toBool()) {
+    if (!dayHeaderHeight_ || dayHeaderHeight_->first != option.font) {
+      dayHeaderHeight_.emplace(option.font, QStyledItemDelegate::sizeHint(option, index).height() + 2 * kHeaderPadding);
+    }
+    return {width, dayHeaderHeight_->second};
   }
+  if (!index.data(HistoryRowRole::entry).isValid()) return QStyledItemDelegate::sizeHint(option, index);
   if (!entryRowHeight_ || entryRowHeight_->first != option.font) {
     const QFontMetrics titleMetrics(titleFont(option.font));
     const QFontMetrics captionMetrics(captionFont(option.font));
     const int textHeight = 2 * titleMetrics.height() + captionMetrics.height() + 2 * kLineSpacing;
     entryRowHeight_.emplace(option.font, std::max(static_cast<int>(kArtworkSize), textHeight) + 2 * kVerticalPadding);
   }
-  return {option.rect.width() > 0 ? option.rect.width() : 400, entryRowHeight_->second};
+  return {width, entryRowHeight_->second};
 }
 
 void PlaybackHistoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -85,6 +85,9 @@ class PlaybackHistoryRowDelegate final : public QStyledItemDelegate {
   mutable std::unique_ptr<platform::OpenWindowAlert> openFailure_;
   // Every entry row has the same height for a font; a long list asks for it per row.
   mutable std::optional<std::pair<QFont, int>> entryRowHeight_;
+  // A day header is one line of text: its height depends on the font alone, and the view
+  // asks for every row's height each time the rows are replaced.
+  mutable std::optional<std::pair<QFont, int>> dayHeaderHeight_;
   PlaybackHistoryRowActions actions_;
   bool showsStation_ = true;
   bool showsDevice_ = false;

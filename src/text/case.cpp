@@ -45,9 +45,28 @@ icu::UnicodeString withoutNonspacingMarks(const icu::UnicodeString& decomposed) 
   return result;
 }
 
+bool isAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+std::string asciiLowercased(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return result;
+}
+
 }  // namespace
 
+// ASCII text has nothing to decompose, no marks and no wide forms, and its case mapping is
+// plain: it skips ICU, which is most of the cost of a search or a song key over thousands
+// of entries.
 std::string lowercased(std::string_view text) {
+  if (isAscii(text)) return asciiLowercased(text);
   icu::UnicodeString value = detail::toIcu(text);
   return detail::fromIcu(value.toLower(icu::Locale::getRoot()));
 }
@@ -58,6 +77,13 @@ std::string uppercased(std::string_view text) {
 }
 
 std::string folded(std::string_view text, const FoldOptions& options) {
+  if (isAscii(text)) {
+    if (!options.caseInsensitive) return std::string(text);
+    // Turkic rules fold "I" to a dotless "ı".
+    if (text.find('I') == std::string_view::npos || options.locale.empty() || !isTurkic(options.locale)) {
+      return asciiLowercased(text);
+    }
+  }
   icu::UnicodeString value = detail::toIcu(text);
   if (options.widthInsensitive) value = normalWidth(value);
   // Case folding comes before decomposition so that Turkic rules see "İ" whole.

@@ -112,9 +112,39 @@ TEST_F(HistoryListTest, PageLimitAndShowOlder) {
   button->click();
   EXPECT_EQ(older, 1);
 
+  // The favourites are the window's, handed over; their rows have no page.
+  auto favorites = container->mainContext().fetch(FetchDescriptor<PlayedTrack>{.predicate = favoritedEntriesPredicate()});
+  ASSERT_TRUE(favorites.ok());
+  list->setFavoritedEntries(*favorites);
   list->setState({.selection = StationSelection::favorites(), .limit = 0});
   EXPECT_EQ(titles(list->visibleTracks()), std::vector<std::string>{"Oldest"});
   EXPECT_FALSE(list->showsOlderButton());
+}
+
+// The favourites selection shows what the window hands over, filtered in memory, and
+// follows each new hand-over; it reads nothing of its own.
+TEST_F(HistoryListTest, FavoritesSelectionShowsTheHandedOverFavourites) {
+  insertThreeDays();
+  auto list = makeList();
+  list->setState({.selection = StationSelection::favorites()});
+  EXPECT_TRUE(list->visibleTracks().empty());
+  EXPECT_TRUE(list->showsPlaceholder());
+
+  auto favorites = container->mainContext().fetch(FetchDescriptor<PlayedTrack>{.predicate = favoritedEntriesPredicate()});
+  ASSERT_TRUE(favorites.ok());
+  const int changesBefore = rowsChanged;
+  list->setFavoritedEntries(*favorites);
+  EXPECT_EQ(titles(list->visibleTracks()), std::vector<std::string>{"Mar"});
+  EXPECT_EQ(rowsChanged, changesBefore + 1);
+
+  list->setState({.selection = StationSelection::favorites(), .searchText = "noir"});
+  EXPECT_TRUE(list->visibleTracks().empty());
+  list->setState({.selection = StationSelection::favorites(), .searchText = "lua"});
+  EXPECT_EQ(titles(list->visibleTracks()), std::vector<std::string>{"Mar"});
+
+  list->setFavoritedEntries({});
+  EXPECT_TRUE(list->visibleTracks().empty());
+  EXPECT_EQ(rowsChanged, changesBefore + 2);
 }
 
 TEST_F(HistoryListTest, SectionsSplitAtLocalMidnightWithLocaleHeaders) {

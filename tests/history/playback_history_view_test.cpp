@@ -183,6 +183,30 @@ TEST_F(HistoryViewTest, DeletingTheSelectedStationReturnsToAllAndKeepsFavourites
   EXPECT_EQ(view->selection(), StationSelection::favorites());
 }
 
+// The favourites selection shows the window's own favourites query: a song marked
+// elsewhere appears, and the search narrows them.
+TEST_F(HistoryViewTest, FavouritesSelectionFollowsTheStoreAndTheSearch) {
+  insertStations();
+  auto view = makeView();
+  showAndLoad(*view);
+  view->setSelection(StationSelection::favorites());
+  ASSERT_EQ(view->list().visibleTracks().size(), 1U);
+
+  auto other = container->makeContext();
+  ASSERT_TRUE(other.ok());
+  auto old = (*other)->fetch(FetchDescriptor<PlayedTrack>{.predicate = PlayedTrack::Property::displayTitle == "Old"});
+  ASSERT_TRUE(old.ok());
+  ASSERT_EQ(old->size(), 1U);
+  old->front()->setFavoritedAt(date(2025, 1, 5));
+  ASSERT_TRUE((*other)->save().ok());
+  ASSERT_TRUE(test::waitUntil(test::pumpQtEvents, [&] { return view->list().visibleTracks().size() == 2; }));
+  EXPECT_EQ(view->list().visibleTracks().front()->displayTitle(), "Old");
+
+  view->searchField().setText("mar");
+  ASSERT_EQ(view->list().visibleTracks().size(), 1U);
+  EXPECT_EQ(view->list().visibleTracks().front()->displayTitle(), "Mar");
+}
+
 TEST_F(HistoryViewTest, StationMenuOpensWithoutBlockingAndAsksBeforeDeleting) {
   insertStations();
   auto view = makeView();

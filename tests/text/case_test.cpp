@@ -61,6 +61,26 @@ TEST(Case, TurkicLocaleFoldsDottedAndDotlessI) {
   EXPECT_EQ(folded("ISTANBUL", {.locale = "de_DE"}), "istanbul");
 }
 
+// Plain ASCII takes a short way; each character must fold and lower as it does within
+// text that goes through ICU (here, next to an "é").
+TEST(Case, AsciiFoldsAsWithinOtherText) {
+  const FoldOptions options[] = {{},
+                                 {.caseInsensitive = true, .diacriticInsensitive = false},
+                                 {.caseInsensitive = false, .diacriticInsensitive = true},
+                                 {.widthInsensitive = true},
+                                 {.locale = "tr_TR"},
+                                 {.locale = "de_DE"}};
+  for (int c = 0; c < 0x80; ++c) {
+    const std::string ascii(1, static_cast<char>(c));
+    for (const auto& option : options) {
+      EXPECT_EQ(folded(ascii, option) + folded("\u00e9", option), folded(ascii + "\u00e9", option))
+          << c << " in " << option.locale;
+    }
+    EXPECT_EQ(lowercased(ascii) + "\u00e9", lowercased(ascii + "\u00c9")) << c;
+  }
+  EXPECT_EQ(folded("Mixed CASE 42!"), "mixed case 42!");
+}
+
 TEST(Case, InvalidUtf8IsReplaced) {
   EXPECT_EQ(lowercased("A\xFF"), "a\uFFFD");
   EXPECT_EQ(folded("\xE2\x82"), "\uFFFD");
