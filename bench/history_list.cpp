@@ -224,6 +224,37 @@ void typeSearch(benchmark::State& state, const std::string& term) {
   state.counters["ratio_to_10k"] = ratioToBaseline("type-" + term, entries, kBaseline, mean);
 }
 
+// The first keystroke after the recorder saved a new entry through a context of its own:
+// the store changed under the list's connection since its last search.
+void typeAfterChange(benchmark::State& state) {
+  startApplication();
+  const int entries = static_cast<int>(state.range(0));
+  ListBench bench(entries);
+  if (!bench.list) return state.SkipWithError("no store");
+  auto recorder = bench.container->makeContext();
+  if (!recorder.ok()) return state.SkipWithError("no context");
+  bench.setState(StationSelection::all(), "s", kHistoryPageSize);
+  double micros = 0;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench.setState(StationSelection::all(), {}, kHistoryPageSize);
+    (*recorder)->insert(PlayedTrack::make(PlayedTrack::Fields{
+        .displayTitle = "Newest Song " + std::to_string(++round),
+        .stationName = "Station 1",
+        .firstHeardAt = platform::toStoreDate(std::chrono::system_clock::now()),
+        .sequenceNumber = entries + round,
+    }));
+    if (!(*recorder)->save().ok()) return state.SkipWithError("save failed");
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    state.ResumeTiming();
+    const auto start = Clock::now();
+    bench.setState(StationSelection::all(), "s", kHistoryPageSize);
+    micros += microsecondsSince(start);
+  }
+  state.counters["ms_first_keystroke"] = micros / double(state.iterations()) / 1000.0;
+}
+
 void showFavorites(benchmark::State& state) {
   startApplication();
   const int entries = static_cast<int>(state.range(0));
@@ -275,6 +306,7 @@ BENCHMARK_CAPTURE(typeSearch, often, std::string("summer"))
 BENCHMARK_CAPTURE(typeSearch, nothing, std::string("zqxjvw"))
     ->Apply([](auto* b) { sizes(b, {0}); })
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(typeAfterChange)->Apply([](auto* b) { sizes(b, {0}); })->Unit(benchmark::kMillisecond);
 BENCHMARK(showFavorites)->Apply([](auto* b) { sizes(b, {0}); })->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

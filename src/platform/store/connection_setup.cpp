@@ -71,14 +71,9 @@ void searchPresenceFunction(sqlite3_context* context, int argumentCount, sqlite3
     return;
   }
   try {
-    auto& presence = *static_cast<SearchTextPresence*>(sqlite3_user_data(context));
-    bool found = false;
-    const int result = presence.occurs(sqlite3_context_db_handle(context), textArgument(arguments[0]),
-                                       textArgument(arguments[1]), found);
-    if (result != SQLITE_OK) {
-      sqlite3_result_error_code(context, result);
-      return;
-    }
+    auto& presence = **static_cast<std::shared_ptr<SearchTextPresence>*>(sqlite3_user_data(context));
+    const bool found = presence.mayOccur(sqlite3_context_db_handle(context), textArgument(arguments[0]),
+                                         textArgument(arguments[1]));
     sqlite3_result_int(context, found ? 1 : 0);
   } catch (const std::bad_alloc&) {
     sqlite3_result_error_nomem(context);
@@ -89,7 +84,8 @@ void searchPresenceFunction(sqlite3_context* context, int argumentCount, sqlite3
 
 }  // namespace
 
-StoreStatus configureConnection(SqliteConnection& connection, std::chrono::milliseconds busyTimeout, bool isFile) {
+StoreStatus configureConnection(SqliteConnection& connection, std::chrono::milliseconds busyTimeout, bool isFile,
+                                const std::shared_ptr<SearchTextPresence>& searchTexts) {
   sqlite3_busy_timeout(connection.handle(), static_cast<int>(busyTimeout.count()));
   if (auto status = connection.execute("PRAGMA foreign_keys = ON"); !status) return status;
   if (auto status = connection.execute("PRAGMA trusted_schema = OFF"); !status) return status;
@@ -105,13 +101,14 @@ StoreStatus configureConnection(SqliteConnection& connection, std::chrono::milli
                                  nullptr, nullptr, nullptr) != SQLITE_OK) {
     return connection.lastError("the store could not be prepared");
   }
-  // The connection owns the copy of the texts; SQLite ends it with the connection (also
-  // when registering fails).
+  // SQLite keeps a share of the copy of the texts until the connection ends (also when
+  // registering fails).
   if (sqlite3_create_function_v2(connection.handle(), kSearchPresenceFunction, 2,
                                  SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
-                                 std::make_unique<SearchTextPresence>().release(), &searchPresenceFunction, nullptr,
-                                 nullptr, [](void* presence) {
-                                   std::unique_ptr<SearchTextPresence> owned(static_cast<SearchTextPresence*>(presence));
+                                 std::make_unique<std::shared_ptr<SearchTextPresence>>(searchTexts).release(),
+                                 &searchPresenceFunction, nullptr, nullptr, [](void* presence) {
+                                   std::unique_ptr<std::shared_ptr<SearchTextPresence>> owned(
+                                       static_cast<std::shared_ptr<SearchTextPresence>*>(presence));
                                  }) != SQLITE_OK) {
     return connection.lastError("the store could not be prepared");
   }

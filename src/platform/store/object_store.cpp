@@ -44,11 +44,13 @@ StoreStatus ensureFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-ObjectStore::ObjectStore(Passkey, Location location, std::shared_ptr<const StoreSchema> schema, SqliteConnection keepAlive)
+ObjectStore::ObjectStore(Passkey, Location location, std::shared_ptr<const StoreSchema> schema, SqliteConnection keepAlive,
+                         std::shared_ptr<SearchTextJournal> searchTexts)
     : location_(std::move(location)),
       filePath_(location_.filePath),
       schema_(std::move(schema)),
-      keepAlive_(std::move(keepAlive)) {}
+      keepAlive_(std::move(keepAlive)),
+      searchTexts_(std::move(searchTexts)) {}
 
 ObjectStore::~ObjectStore() = default;
 
@@ -95,22 +97,30 @@ StoreResult<std::shared_ptr<ObjectStore>> ObjectStore::open(Location location, S
   auto connection = SqliteConnection::open(location.filename, location.openFlags);
   if (!connection) return connection.error();
   const bool isFile = location.filePath.has_value();
+  auto journal = std::make_shared<SearchTextJournal>();
   // Only connection settings here: the file stays untouched until its version is known.
-  if (auto status = configureConnection(*connection, kBusyTimeout, false); !status) return status.error();
+  if (auto status = configureConnection(*connection, kBusyTimeout, false, std::make_shared<SearchTextPresence>(journal));
+      !status) {
+    return status.error();
+  }
   if (auto status = prepareSchema(*connection, schema); !status) return status.error();
   if (isFile) {
     if (auto status = connection->execute("PRAGMA journal_mode = WAL"); !status) return status.error();
     if (auto status = connection->execute("PRAGMA synchronous = NORMAL"); !status) return status.error();
   }
   auto shared = std::make_shared<const StoreSchema>(std::move(schema));
-  return std::make_shared<ObjectStore>(Passkey(), std::move(location), std::move(shared), std::move(*connection));
+  return std::make_shared<ObjectStore>(Passkey(), std::move(location), std::move(shared), std::move(*connection),
+                                       std::move(journal));
 }
 
 StoreResult<StoreConnection> ObjectStore::openConnection() const {
   auto connection = SqliteConnection::open(location_.filename, location_.openFlags);
   if (!connection) return connection.error();
-  if (auto status = configureConnection(*connection, kBusyTimeout, !isInMemory()); !status) return status.error();
-  return StoreConnection(std::move(*connection), schema_);
+  auto searchTexts = std::make_shared<SearchTextPresence>(searchTexts_);
+  if (auto status = configureConnection(*connection, kBusyTimeout, !isInMemory(), searchTexts); !status) {
+    return status.error();
+  }
+  return StoreConnection(std::move(*connection), schema_, std::move(searchTexts), searchTexts_);
 }
 
 void ObjectStore::noteChanged() {

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/store/search_text_journal.h"
 #include "platform/store/store_connection.h"
 #include "platform/store/store_error.h"
 #include "platform/store/store_schema.h"
@@ -66,7 +67,8 @@ class ObjectStore final : public QObject {
     int openFlags = 0;
     std::optional<std::filesystem::path> filePath;
   };
-  ObjectStore(Passkey, Location location, std::shared_ptr<const StoreSchema> schema, SqliteConnection keepAlive);
+  ObjectStore(Passkey, Location location, std::shared_ptr<const StoreSchema> schema, SqliteConnection keepAlive,
+              std::shared_ptr<SearchTextJournal> searchTexts);
 
  Q_SIGNALS:
   // The stored records changed; live queries fetch again.
@@ -79,6 +81,8 @@ class ObjectStore final : public QObject {
   std::optional<std::filesystem::path> filePath_;
   std::shared_ptr<const StoreSchema> schema_;
   SqliteConnection keepAlive_;
+  // What every connection of this store wrote to its search tables.
+  std::shared_ptr<SearchTextJournal> searchTexts_;
 };
 
 }  // namespace tovalune::platform

@@ -1,33 +1,60 @@
 #pragma once
 
-// Whether a folded needle occurs anywhere in a search table's folded texts, answered from
-// a copy of those texts kept in memory. Proving a short needle absent from a large history
-// would otherwise read every row; the copy is read once and again only after the store
-// changed (a write on this connection or a commit by any other).
+// Whether a folded needle may occur in a search table's folded texts, answered from a
+// copy of those texts kept in memory. Proving a short needle absent from a large history
+// would otherwise read every row. The copy is read whole once; after that, what the
+// store's connections write reaches it through the store's journal, so a new entry costs
+// no second read. A change the journal does not show (another program writing the file)
+// makes the copy read again.
+//
+// A "yes" only costs speed, since the search then tests every row; so where it cannot
+// be sure, it says yes. The one thing it assumes is that a change arriving together with
+// one of the journal's own commits is the journal's: only this program writes its store.
 
 #include <sqlite3.h>
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/store/search_text_journal.h"
 
 namespace tovalune::platform {
 
 class SearchTextPresence {
  public:
-  // Whether `foldedNeedle` occurs in a text of `contentTable` (an identifier). A needle
-  // may match across two texts of the copy; such a false "yes" only costs speed, since
-  // every row is then tested itself.
+  explicit SearchTextPresence(std::shared_ptr<SearchTextJournal> journal);
+
+  // Makes the copy of `contentTable` (an identifier) current, reading it whole when
+  // there is none yet or the journal cannot bring it up to date. Called between
+  // statements and outside transactions (it does nothing inside one), so that the copy
+  // and the journal position it takes over from belong to one snapshot.
   // Returns SQLITE_OK or the error of reading the table.
-  int occurs(sqlite3* connection, std::string_view contentTable, std::string_view foldedNeedle, bool& found);
+  int refresh(sqlite3* connection, std::string_view contentTable);
+
+  // From within a statement: false only when `foldedNeedle` is known to occur in no text
+  // of `contentTable`. A needle may match across two texts of the copy; such a false
+  // "yes" costs speed only.
+  bool mayOccur(sqlite3* connection, std::string_view contentTable, std::string_view foldedNeedle);
 
  private:
   struct Copy {
-    std::uint64_t changes = 0;
-    unsigned int dataVersion = 0;
     std::string texts;
+    // Texts the journal took in from here on belong to the copy too.
+    std::uint64_t journalFrom = 0;
+    // What this connection saw when it last knew the copy whole.
+    unsigned int dataVersion = 0;
+    std::uint64_t changes = 0;
+    std::uint64_t commits = 0;
+    bool stale = false;
   };
+  // Whether the copy (with the journal) still holds every text this connection sees.
+  bool isCurrent(sqlite3* connection, Copy& copy) const;
+  int readWhole(sqlite3* connection, std::string_view contentTable, Copy& copy);
+
+  std::shared_ptr<SearchTextJournal> journal_;
   std::map<std::string, Copy, std::less<>> copies_;
 };
 

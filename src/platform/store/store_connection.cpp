@@ -60,8 +60,18 @@ StoreError invalidQuery(const EntitySchema& entity) {
 
 }  // namespace
 
-StoreConnection::StoreConnection(SqliteConnection connection, std::shared_ptr<const StoreSchema> schema)
-    : connection_(std::move(connection)), schema_(std::move(schema)) {}
+StoreConnection::StoreConnection(SqliteConnection connection, std::shared_ptr<const StoreSchema> schema,
+                                 std::shared_ptr<SearchTextPresence> searchTexts,
+                                 std::shared_ptr<SearchTextJournal> journal)
+    : connection_(std::move(connection)),
+      schema_(std::move(schema)),
+      searchTexts_(std::move(searchTexts)),
+      journal_(std::move(journal)) {}
+
+void StoreConnection::prepareSearch(const EntitySchema& entity, const std::optional<StorePredicate>& predicate) {
+  if (!predicate || !predicate->searchesText(entity)) return;
+  (void)searchTexts_->refresh(connection_.handle(), searchContentTableName(entity.name));
+}
 
 StoreResult<std::vector<StoredRow>> StoreConnection::readRows(const EntitySchema& entity,
                                                               SqliteStatement& statement) {
@@ -107,6 +117,7 @@ StoreResult<std::string> StoreConnection::selectSql(const EntitySchema& entity, 
 }
 
 StoreResult<std::vector<StoredRow>> StoreConnection::fetchRows(const EntitySchema& entity, const RowQuery& query) {
+  prepareSearch(entity, query.predicate);
   std::vector<StoreValue> bindings;
   auto sql = selectSql(entity, query, selectColumns(entity), bindings);
   if (!sql) return sql.error();
@@ -126,6 +137,7 @@ StoreResult<std::vector<std::vector<StoreValue>>> StoreConnection::fetchValues(c
     if (!columns.empty()) columns += ", ";
     columns += quotedIdentifier(entity.attributes[attribute].name);
   }
+  prepareSearch(entity, query.predicate);
   std::vector<StoreValue> bindings;
   auto sql = selectSql(entity, query, columns, bindings);
   if (!sql) return sql.error();
@@ -148,6 +160,7 @@ StoreResult<std::vector<std::vector<StoreValue>>> StoreConnection::fetchValues(c
 
 StoreResult<std::int64_t> StoreConnection::countRows(const EntitySchema& entity,
                                                      const std::optional<StorePredicate>& predicate) {
+  prepareSearch(entity, predicate);
   std::vector<StoreValue> bindings;
   std::string sql = "SELECT COUNT(*) FROM " + quotedIdentifier(entity.name);
   if (predicate) {
@@ -207,6 +220,7 @@ StoreStatus StoreConnection::insertSearchRow(const EntitySchema& entity, std::in
     columns += ", " + quotedIdentifier(name);
     parameters += ", ?";
     bindings.push_back(attribute < values.size() ? searchValue(values[attribute]) : StoreValue{});
+    noteSearchText(bindings.back());
   }
   auto statement = connection_.prepare("INSERT INTO " + quotedIdentifier(searchTableName(entity.name)) + " (" +
                                        columns + ") VALUES (" + parameters + ")");
@@ -246,6 +260,7 @@ StoreStatus StoreConnection::updateSearchRow(const EntitySchema& entity, const s
     if (!assignments.empty()) assignments += ", ";
     assignments += quotedIdentifier(entity.attributes[attribute].name) + " = ?";
     bindings.push_back(searchValue(values[attribute]));
+    noteSearchText(bindings.back());
   }
   if (assignments.empty()) return {};
   bindings.emplace_back(uuid);
@@ -271,9 +286,15 @@ StoreStatus StoreConnection::deleteRow(const EntitySchema& entity, const std::st
   return statement->run();
 }
 
+void StoreConnection::noteSearchText(const StoreValue& folded) {
+  if (const auto* text = std::get_if<std::string>(&folded)) journal_->add(*text);
+}
+
 StoreResult<WriteTransaction> StoreConnection::beginWrite() {
   auto transaction = WriteTransaction::begin(connection_);
   if (!transaction) return transaction.error();
+  transaction->setOnEnd(
+      [journal = journal_, write = journal_->beginWrite()](bool committed) { journal->endWrite(write, committed); });
   if (auto status = connection_.execute("PRAGMA defer_foreign_keys = ON"); !status) return status.error();
   return transaction;
 }

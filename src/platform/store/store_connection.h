@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/store/search_text_journal.h"
+#include "platform/store/search_text_presence.h"
 #include "platform/store/sqlite_connection.h"
 #include "platform/store/store_predicate.h"
 #include "platform/store/store_schema.h"
@@ -35,7 +37,10 @@ struct RowQuery {
 
 class StoreConnection {
  public:
-  StoreConnection(SqliteConnection connection, std::shared_ptr<const StoreSchema> schema);
+  // `searchTexts` is the copy of the search texts the connection's search function
+  // answers from; `journal` the store's record of what its connections write there.
+  StoreConnection(SqliteConnection connection, std::shared_ptr<const StoreSchema> schema,
+                  std::shared_ptr<SearchTextPresence> searchTexts, std::shared_ptr<SearchTextJournal> journal);
 
   const StoreSchema& schema() const { return *schema_; }
 
@@ -68,11 +73,18 @@ class StoreConnection {
   StoreStatus insertSearchRow(const EntitySchema& entity, std::int64_t rowId, std::span<const StoreValue> values);
   StoreStatus updateSearchRow(const EntitySchema& entity, const std::string& uuid, std::span<const StoreValue> values,
                               std::span<const std::size_t> attributes);
+  // Brings the copy of the search texts up to date before a query that searches them;
+  // a query without a current copy is still right, only slower.
+  void prepareSearch(const EntitySchema& entity, const std::optional<StorePredicate>& predicate);
+  // A folded text written to a search table, for the other connections' copies.
+  void noteSearchText(const StoreValue& folded);
   static StoreResult<std::string> selectSql(const EntitySchema& entity, const RowQuery& query,
                                             const std::string& columns, std::vector<StoreValue>& bindings);
 
   SqliteConnection connection_;
   std::shared_ptr<const StoreSchema> schema_;
+  std::shared_ptr<SearchTextPresence> searchTexts_;
+  std::shared_ptr<SearchTextJournal> journal_;
 };
 
 }  // namespace tovalune::platform

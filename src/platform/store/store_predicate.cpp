@@ -72,7 +72,7 @@ std::string indexedSearchSql(const EntitySchema& entity, const std::vector<std::
   const std::string table = quotedIdentifier(searchTableName(entity.name));
   // The full-text table keeps the folded texts in its content table.
   std::string narrowing = std::string(kSearchPresenceFunction) + "(?, ?) = 1";
-  bindings.emplace_back(searchTableName(entity.name) + "_content");
+  bindings.emplace_back(searchContentTableName(entity.name));
   bindings.emplace_back(folded);
   if (characterCount(folded) >= 3) {
     std::string columns;
@@ -174,6 +174,14 @@ bool StorePredicate::isValidFor(const EntitySchema& entity) const {
       }
       return true;
   }
+}
+
+bool StorePredicate::searchesText(const EntitySchema& entity) const {
+  if (isIndexedSearch(*node_, entity)) return true;
+  for (const auto& term : node_->terms) {
+    if (term.searchesText(entity)) return true;
+  }
+  return false;
 }
 
 void StorePredicate::collectTerms(std::vector<const StorePredicate*>& terms) const {

@@ -41,6 +41,9 @@ class StorePredicate {
   bool isValidFor(const EntitySchema& entity) const;
   // SQL for a WHERE clause; appends the values to bind, in order. Needs isValidFor().
   std::string sql(const EntitySchema& entity, std::vector<StoreValue>& bindings) const;
+  // Whether sql() reads the entity's search table (a folded containment of a searchable
+  // attribute).
+  bool searchesText(const EntitySchema& entity) const;
   // The same condition over a record's values (indexed like entity.attributes).
   bool evaluate(std::span<const StoreValue> values) const;
 

@@ -152,6 +152,8 @@ bool EntitySchema::isSearchable(std::size_t attribute) const {
 
 std::string searchTableName(std::string_view entityName) { return std::string(entityName) + "_search"; }
 
+std::string searchContentTableName(std::string_view entityName) { return searchTableName(entityName) + "_content"; }
+
 const EntitySchema* StoreSchema::entity(std::string_view name) const {
   for (const auto& candidate : entities) {
     if (candidate.name == name) return &candidate;

@@ -100,6 +100,8 @@ struct StoreSchema {
 // The full-text table that indexes an entity's searchable attributes: one column per
 // attribute, named like it, holding its folded text; its rowid is the entity row's.
 std::string searchTableName(std::string_view entityName);
+// The table in which the search table keeps its (folded) texts.
+std::string searchContentTableName(std::string_view entityName);
 
 // The column that holds each row's UUID; attribute names cannot clash with it because
 // they may not begin with "_".

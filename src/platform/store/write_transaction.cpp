@@ -1,5 +1,7 @@
 #include "platform/store/write_transaction.h"
 
+#include <utility>
+
 namespace tovalune::platform {
 
 StoreResult<WriteTransaction> WriteTransaction::begin(SqliteConnection& connection) {
@@ -7,8 +9,10 @@ StoreResult<WriteTransaction> WriteTransaction::begin(SqliteConnection& connecti
   return WriteTransaction(connection);
 }
 
-WriteTransaction::WriteTransaction(WriteTransaction&& other) noexcept : connection_(other.connection_) {
+WriteTransaction::WriteTransaction(WriteTransaction&& other) noexcept
+    : connection_(other.connection_), onEnd_(std::move(other.onEnd_)) {
   other.connection_ = nullptr;
+  other.onEnd_ = nullptr;
 }
 
 WriteTransaction::~WriteTransaction() { rollback(); }
@@ -16,8 +20,12 @@ WriteTransaction::~WriteTransaction() { rollback(); }
 StoreStatus WriteTransaction::commit() {
   if (connection_ == nullptr) return {};
   auto status = connection_->execute("COMMIT");
-  if (!status) rollback();
+  if (!status) {
+    rollback();
+    return status;
+  }
   connection_ = nullptr;
+  end(true);
   return status;
 }
 
@@ -26,6 +34,13 @@ void WriteTransaction::rollback() noexcept {
   // SQLite may already have rolled back on its own (after some I/O errors).
   if (connection_->isInTransaction()) (void)connection_->execute("ROLLBACK");
   connection_ = nullptr;
+  end(false);
+}
+
+void WriteTransaction::end(bool committed) noexcept {
+  if (!onEnd_) return;
+  auto onEnd = std::exchange(onEnd_, nullptr);
+  onEnd(committed);
 }
 
 }  // namespace tovalune::platform

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/store/object_store.h"
+#include "platform/store/search_text_journal.h"
 #include "platform/store/store_connection.h"
 #include "platform/store/toy_schema.h"
 #include "support/temp_dir.h"
@@ -100,6 +101,111 @@ TEST(SearchIndex, SeesWhatAnotherConnectionCommitted) {
     ASSERT_TRUE(transaction->commit().ok());
   }
   for (const char* needle : {"q", "qx", "qxz"}) EXPECT_EQ(found(*reader, needle), std::vector<std::string>{}) << needle;
+}
+
+// Counts the times a connection reads a search table's texts whole.
+class WholeReads {
+ public:
+  explicit WholeReads(StoreConnection& connection) : handle_(connection.sqlite().handle()) {
+    sqlite3_trace_v2(handle_, SQLITE_TRACE_STMT, &WholeReads::traced, this);
+  }
+  ~WholeReads() { sqlite3_trace_v2(handle_, 0, nullptr, nullptr); }
+  int count() const { return count_; }
+
+ private:
+  static int traced(unsigned, void* self, void*, void* sql) {
+    if (std::string_view(static_cast<const char*>(sql)) == "SELECT * FROM \"Item_search_content\"") {
+      ++static_cast<WholeReads*>(self)->count_;
+    }
+    return 0;
+  }
+  sqlite3* handle_;
+  int count_ = 0;
+};
+
+void update(StoreConnection& connection, const std::string& uuid, std::vector<StoreValue> values) {
+  auto transaction = connection.beginWrite();
+  ASSERT_TRUE(transaction.ok());
+  ASSERT_TRUE(connection.updateRow(*connection.schema().entity("Item"), uuid, values, std::vector<std::size_t>{kLabel}).ok());
+  ASSERT_TRUE(transaction->commit().ok());
+}
+
+// The copy of the texts is read once: what another connection of the store writes
+// afterwards reaches it through the store, without a second read.
+TEST(SearchIndex, WritesOfTheStoresConnectionsNeedNoSecondRead) {
+  tovalune::test::TempDir dir;
+  auto store = ObjectStore::openFile(dir.file("library.sqlite"), searchableSchema());
+  ASSERT_TRUE(store.ok()) << store.error().message;
+  auto reader = (*store)->openConnection();
+  auto writer = (*store)->openConnection();
+  ASSERT_TRUE(reader.ok() && writer.ok());
+  insert(*writer, "a", item("Plain", std::nullopt));
+  const WholeReads reads(*reader);
+  EXPECT_EQ(found(*reader, "zeb"), std::vector<std::string>{});
+  EXPECT_EQ(reads.count(), 1);
+
+  insert(*writer, "b", item("Other", std::string("QXZ")));
+  update(*writer, "a", item("Zebra", std::nullopt));
+  // A write that is rolled back is found nowhere.
+  {
+    auto transaction = writer->beginWrite();
+    ASSERT_TRUE(transaction.ok());
+    ASSERT_TRUE(writer->insertRow(*writer->schema().entity("Item"), "c", item("Qat", std::nullopt)).ok());
+  }
+  for (const char* needle : {"q", "qx", "qxz"}) EXPECT_EQ(found(*reader, needle), std::vector<std::string>{"b"}) << needle;
+  for (const char* needle : {"b", "br", "zeb"}) EXPECT_EQ(found(*reader, needle), std::vector<std::string>{"a"}) << needle;
+  EXPECT_EQ(found(*reader, "plain"), std::vector<std::string>{});
+  EXPECT_EQ(found(*reader, "qat"), std::vector<std::string>{});
+  // The reader's own writes likewise.
+  insert(*reader, "d", item("Vox", std::nullopt));
+  EXPECT_EQ(found(*reader, "vo"), std::vector<std::string>{"d"});
+  EXPECT_EQ(reads.count(), 1);
+}
+
+// Another program writing the file is not in the store's record of writes: the copy is
+// read again rather than trusted.
+TEST(SearchIndex, AWriteFromOutsideTheStoreIsReadAgain) {
+  tovalune::test::TempDir dir;
+  const auto path = dir.file("library.sqlite");
+  auto store = ObjectStore::openFile(path, searchableSchema());
+  auto outside = ObjectStore::openFile(path, searchableSchema());
+  ASSERT_TRUE(store.ok() && outside.ok());
+  auto reader = (*store)->openConnection();
+  auto writer = (*outside)->openConnection();
+  ASSERT_TRUE(reader.ok() && writer.ok());
+  insert(*writer, "a", item("Plain", std::nullopt));
+  const WholeReads reads(*reader);
+  EXPECT_EQ(found(*reader, "qx"), std::vector<std::string>{});
+  insert(*writer, "b", item("Other", std::string("QXZ")));
+  EXPECT_EQ(found(*reader, "qx"), std::vector<std::string>{"b"});
+  EXPECT_EQ(reads.count(), 2);
+}
+
+TEST(SearchTextJournal, KeepsWhatACopyTakenNowStillMisses) {
+  SearchTextJournal journal(16);
+  const auto write = journal.beginWrite();
+  journal.add("abc");
+  // An open write's texts count for a copy read from now on: its commit may come later.
+  const auto point = journal.point();
+  EXPECT_EQ(point.position, 0U);
+  bool complete = false;
+  EXPECT_TRUE(journal.contains(point.position, "bc", complete));
+  EXPECT_TRUE(complete);
+  journal.endWrite(write, true);
+  EXPECT_EQ(journal.commits(), 1U);
+  EXPECT_EQ(journal.point().position, 4U);
+  EXPECT_FALSE(journal.contains(4, "abc", complete));
+  EXPECT_TRUE(complete);
+
+  // Past its capacity it drops its older texts; a copy that needed them is told.
+  journal.add("defghijklmnop");
+  EXPECT_FALSE(journal.holdsFrom(0));
+  EXPECT_FALSE(journal.contains(0, "abc", complete));
+  EXPECT_FALSE(complete);
+  const auto kept = journal.point().position - 8;
+  EXPECT_TRUE(journal.holdsFrom(kept));
+  EXPECT_TRUE(journal.contains(kept, "mnop", complete));
+  EXPECT_TRUE(complete);
 }
 
 TEST(SearchIndex, AStoreOfTheEarlierStepIsUpgradedAndANewerOneStillRefused) {
