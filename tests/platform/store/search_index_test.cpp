@@ -81,15 +81,33 @@ TEST(SearchIndex, FollowsInsertsUpdatesAndDeletes) {
   EXPECT_EQ(*connection->sqlite().queryInteger("SELECT COUNT(*) FROM Item_search"), 1);
 }
 
+// A store file and two connections of it: one searches, the other writes.
+struct ReaderAndWriter {
+  ReaderAndWriter() {
+    auto opened = ObjectStore::openFile(dir.file("library.sqlite"), searchableSchema());
+    if (!opened.ok()) return;
+    store = *opened;
+    auto searching = store->openConnection();
+    auto writing = store->openConnection();
+    if (!searching.ok() || !writing.ok()) return;
+    reader.emplace(std::move(*searching));
+    writer.emplace(std::move(*writing));
+  }
+  bool ok() const { return reader && writer; }
+
+  tovalune::test::TempDir dir;
+  std::shared_ptr<ObjectStore> store;
+  std::optional<StoreConnection> reader;
+  std::optional<StoreConnection> writer;
+};
+
 // A search keeps a copy of the folded texts; a commit by another connection (another
 // context, a sync) must reach it, short needles and long ones alike.
 TEST(SearchIndex, SeesWhatAnotherConnectionCommitted) {
-  tovalune::test::TempDir dir;
-  auto store = ObjectStore::openFile(dir.file("library.sqlite"), searchableSchema());
-  ASSERT_TRUE(store.ok()) << store.error().message;
-  auto reader = (*store)->openConnection();
-  auto writer = (*store)->openConnection();
-  ASSERT_TRUE(reader.ok() && writer.ok());
+  ReaderAndWriter connections;
+  ASSERT_TRUE(connections.ok());
+  auto& reader = connections.reader;
+  auto& writer = connections.writer;
   insert(*writer, "a", item("Plain", std::nullopt));
   for (const char* needle : {"q", "qx", "qxz"}) EXPECT_EQ(found(*reader, needle), std::vector<std::string>{}) << needle;
   insert(*writer, "b", item("Other", std::string("QXZ")));
@@ -133,12 +151,10 @@ void update(StoreConnection& connection, const std::string& uuid, std::vector<St
 // The copy of the texts is read once: what another connection of the store writes
 // afterwards reaches it through the store, without a second read.
 TEST(SearchIndex, WritesOfTheStoresConnectionsNeedNoSecondRead) {
-  tovalune::test::TempDir dir;
-  auto store = ObjectStore::openFile(dir.file("library.sqlite"), searchableSchema());
-  ASSERT_TRUE(store.ok()) << store.error().message;
-  auto reader = (*store)->openConnection();
-  auto writer = (*store)->openConnection();
-  ASSERT_TRUE(reader.ok() && writer.ok());
+  ReaderAndWriter connections;
+  ASSERT_TRUE(connections.ok());
+  auto& reader = connections.reader;
+  auto& writer = connections.writer;
   insert(*writer, "a", item("Plain", std::nullopt));
   const WholeReads reads(*reader);
   EXPECT_EQ(found(*reader, "zeb"), std::vector<std::string>{});
