@@ -1,5 +1,6 @@
 #include "platform/store/search_text_presence.h"
 
+#include <memory>
 #include <utility>
 
 #include "platform/store/store_schema.h"
@@ -14,6 +15,37 @@ unsigned int dataVersion(sqlite3* connection) {
 }
 
 int execute(sqlite3* connection, const char* sql) { return sqlite3_exec(connection, sql, nullptr, nullptr, nullptr); }
+
+// A statement that was stepped and not reset keeps its snapshot even outside a
+// transaction; a copy read then would belong to that older snapshot.
+bool hasStatementInProgress(sqlite3* connection) {
+  for (sqlite3_stmt* statement = sqlite3_next_stmt(connection, nullptr); statement != nullptr;
+       statement = sqlite3_next_stmt(connection, statement)) {
+    if (sqlite3_stmt_busy(statement) != 0) return true;
+  }
+  return false;
+}
+
+// A read transaction for the span of one refresh; ended however the refresh ends.
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(sqlite3* connection) : connection_(connection) {
+    if (execute(connection_, "BEGIN") != SQLITE_OK) connection_ = nullptr;
+  }
+  ~ReadTransaction() {
+    if (connection_ != nullptr) execute(connection_, "COMMIT");
+  }
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+  bool isOpen() const { return connection_ != nullptr; }
+
+ private:
+  sqlite3* connection_;
+};
+
+struct StatementFinalizer {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
 
 }  // namespace
 
@@ -39,37 +71,34 @@ bool SearchTextPresence::isCurrent(sqlite3* connection, Copy& copy) const {
 
 int SearchTextPresence::refresh(sqlite3* connection, std::string_view contentTable) {
   if (!isValidIdentifier(contentTable)) return SQLITE_MISUSE;
-  if (sqlite3_get_autocommit(connection) == 0) return SQLITE_OK;
+  if (sqlite3_get_autocommit(connection) == 0 || hasStatementInProgress(connection)) return SQLITE_OK;
   // Taken before the snapshot: every write the snapshot lacks lies after this point.
   const SearchTextJournal::Point point = journal_->point();
-  if (int result = execute(connection, "BEGIN"); result != SQLITE_OK) return result;
+  const ReadTransaction transaction(connection);
+  if (!transaction.isOpen()) return sqlite3_errcode(connection);
   // The first read starts the snapshot; the data version is this snapshot's from then on.
-  int result = execute(connection, "SELECT 1 FROM sqlite_schema LIMIT 1");
-  if (result == SQLITE_OK) {
-    auto existing = copies_.find(contentTable);
-    const bool current = existing != copies_.end() && isCurrent(connection, existing->second) &&
-                         journal_->holdsFrom(existing->second.journalFrom);
-    if (!current) {
-      Copy copy;
-      copy.journalFrom = point.position;
-      copy.commits = point.commits;
-      result = readWhole(connection, contentTable, copy);
-      if (result == SQLITE_OK) {
-        copies_.insert_or_assign(std::string(contentTable), std::move(copy));
-      } else if (existing != copies_.end()) {
-        copies_.erase(existing);
-      }
-    }
+  if (int result = execute(connection, "SELECT 1 FROM sqlite_schema LIMIT 1"); result != SQLITE_OK) return result;
+  auto existing = copies_.find(contentTable);
+  if (existing != copies_.end() && isCurrent(connection, existing->second) &&
+      journal_->holdsFrom(existing->second.journalFrom)) {
+    return SQLITE_OK;
   }
-  execute(connection, "COMMIT");
+  if (existing != copies_.end()) copies_.erase(existing);
+  Copy copy;
+  copy.journalFrom = point.position;
+  copy.commits = point.commits;
+  const int result = readWhole(connection, contentTable, copy);
+  if (result == SQLITE_OK) copies_.emplace(std::string(contentTable), std::move(copy));
   return result;
 }
 
 int SearchTextPresence::readWhole(sqlite3* connection, std::string_view contentTable, Copy& copy) {
-  sqlite3_stmt* statement = nullptr;
+  sqlite3_stmt* prepared = nullptr;
   const std::string sql = "SELECT * FROM " + quotedIdentifier(contentTable);
-  int result = sqlite3_prepare_v2(connection, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr);
+  int result = sqlite3_prepare_v2(connection, sql.c_str(), static_cast<int>(sql.size()), &prepared, nullptr);
+  const std::unique_ptr<sqlite3_stmt, StatementFinalizer> owned(prepared);
   if (result != SQLITE_OK) return result;
+  sqlite3_stmt* statement = owned.get();
   const int columns = sqlite3_column_count(statement);
   while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
     // Column 0 is the row id; the folded texts follow, each ended by a zero byte.
@@ -81,7 +110,6 @@ int SearchTextPresence::readWhole(sqlite3* connection, std::string_view contentT
       copy.texts += '\0';
     }
   }
-  sqlite3_finalize(statement);
   if (result != SQLITE_DONE) return result;
   copy.dataVersion = dataVersion(connection);
   copy.changes = static_cast<std::uint64_t>(sqlite3_total_changes64(connection));

@@ -8,8 +8,10 @@
 // makes the copy read again.
 //
 // A "yes" only costs speed, since the search then tests every row; so where it cannot
-// be sure, it says yes. The one thing it assumes is that a change arriving together with
-// one of the journal's own commits is the journal's: only this program writes its store.
+// be sure, it says yes. The one thing it assumes is that only this program writes its
+// store (one instance runs at a time): a change from outside that lands between two
+// searches together with a commit of the store's own is taken for the journal's, and its
+// texts are missed until the copy is next read whole.
 
 #include <sqlite3.h>
 

@@ -293,8 +293,10 @@ void StoreConnection::noteSearchText(const StoreValue& folded) {
 StoreResult<WriteTransaction> StoreConnection::beginWrite() {
   auto transaction = WriteTransaction::begin(connection_);
   if (!transaction) return transaction.error();
-  transaction->setOnEnd(
-      [journal = journal_, write = journal_->beginWrite()](bool committed) { journal->endWrite(write, committed); });
+  // Registered only once the transaction is sure to report its end.
+  auto write = std::make_shared<std::uint64_t>(0);
+  transaction->setOnEnd([journal = journal_, write](bool committed) { journal->endWrite(*write, committed); });
+  *write = journal_->beginWrite();
   if (auto status = connection_.execute("PRAGMA defer_foreign_keys = ON"); !status) return status.error();
   return transaction;
 }

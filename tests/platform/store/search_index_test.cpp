@@ -178,6 +178,26 @@ TEST(SearchIndex, WritesOfTheStoresConnectionsNeedNoSecondRead) {
   EXPECT_EQ(reads.count(), 1);
 }
 
+// A statement the reader left half-read keeps an older snapshot: a copy of the texts
+// read within it would miss what was written since, so none is read until it ends.
+TEST(SearchIndex, AHalfReadStatementOfTheReaderHidesNoLaterWrite) {
+  ReaderAndWriter connections;
+  ASSERT_TRUE(connections.ok());
+  auto& reader = connections.reader;
+  auto& writer = connections.writer;
+  insert(*writer, "a", item("Plain", std::nullopt));
+  insert(*writer, "b", item("Plain", std::nullopt));
+  auto halfRead = reader->sqlite().prepare("SELECT rowid FROM Item");
+  ASSERT_TRUE(halfRead.ok());
+  ASSERT_TRUE(*halfRead->step());
+  insert(*writer, "c", item("Other", std::string("QXZ")));
+  // Within the older snapshot the new item does not exist yet.
+  EXPECT_EQ(found(*reader, "qx"), std::vector<std::string>{});
+  halfRead->reset();
+  insert(*writer, "d", item("Unrelated", std::nullopt));
+  EXPECT_EQ(found(*reader, "qx"), std::vector<std::string>{"c"});
+}
+
 // Another program writing the file is not in the store's record of writes: the copy is
 // read again rather than trusted.
 TEST(SearchIndex, AWriteFromOutsideTheStoreIsReadAgain) {
