@@ -42,7 +42,9 @@ FetchDescriptor<PlayedTrack> historyFetchDescriptor(const StationSelection& sele
 
 HistoryListContent historyListContent(const PlayedTracks& fetched, const StationSelection& selection,
                                       const std::string& searchText, std::size_t limit) {
-  if (selection.kind() == StationSelection::Kind::favorites) return favoritesListContent(uniqueFavorites(fetched), searchText);
+  if (selection.kind() == StationSelection::Kind::favorites) {
+    return favoritesListContent(uniqueFavorites(fetched), searchText);
+  }
   const std::span<const std::shared_ptr<PlayedTrack>> page(fetched.data(), std::min(limit, fetched.size()));
   const auto station = selection.isStation() ? std::optional(selection.stationName()) : std::nullopt;
   return {PlaybackHistoryPresentation::filter(page, station, searchText), fetched.size() > limit};

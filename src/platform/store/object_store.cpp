@@ -44,8 +44,8 @@ StoreStatus ensureFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-ObjectStore::ObjectStore(Passkey, Location location, std::shared_ptr<const StoreSchema> schema, SqliteConnection keepAlive,
-                         std::shared_ptr<SearchTextJournal> searchTexts)
+ObjectStore::ObjectStore(Passkey, Location location, std::shared_ptr<const StoreSchema> schema,
+                         SqliteConnection keepAlive, std::shared_ptr<SearchTextJournal> searchTexts)
     : location_(std::move(location)),
       filePath_(location_.filePath),
       schema_(std::move(schema)),
@@ -99,10 +99,8 @@ StoreResult<std::shared_ptr<ObjectStore>> ObjectStore::open(Location location, S
   const bool isFile = location.filePath.has_value();
   auto journal = std::make_shared<SearchTextJournal>();
   // Only connection settings here: the file stays untouched until its version is known.
-  if (auto status = configureConnection(*connection, kBusyTimeout, false, std::make_shared<SearchTextPresence>(journal));
-      !status) {
-    return status.error();
-  }
+  auto searchTexts = std::make_shared<SearchTextPresence>(journal);
+  if (auto status = configureConnection(*connection, kBusyTimeout, false, searchTexts); !status) return status.error();
   if (auto status = prepareSchema(*connection, schema); !status) return status.error();
   if (isFile) {
     if (auto status = connection->execute("PRAGMA journal_mode = WAL"); !status) return status.error();
