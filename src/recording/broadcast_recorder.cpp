@@ -2,6 +2,7 @@
 
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "platform/settings/user_defaults.h"
 #include "recording/leftover_recordings.h"
@@ -139,8 +140,20 @@ void BroadcastRecorder::finishLeftoverRecordings()
         return;
     if (!leftoverWork_)
         leftoverWork_ = std::make_unique<SerialQueue>("io.quorvane.Sorrelkin.BroadcastRecorder.leftovers");
-    leftoverWork_->async([folder, validator = validator_, stops = stopsLeftoverWork_] {
-        tovalune::finishLeftoverRecordings(folder, validator, [stops] { return stops->load(); });
+    leftoverWork_->async([folder, validator = validator_, stops = stopsLeftoverWork_, &mainThread = mainThread_,
+                          anchor = std::weak_ptr<Anchor>(anchor_)] {
+        std::vector<std::filesystem::path> saved;
+        for (const LeftoverRecording& leftover :
+             tovalune::finishLeftoverRecordings(folder, validator, [stops] { return stops->load(); })) {
+            if (leftover.outcome == LeftoverRecording::Outcome::saved)
+                saved.push_back(leftover.finalFile);
+        }
+        if (saved.empty())
+            return;
+        // Saved files sit unnoticed in the folder unless the user is told, as after a stop.
+        mainThread.postWeak(anchor, [saved = std::move(saved)](Anchor& alive) {
+            alive.recorder->notifier_->notifyUnfinishedRecordingsSaved(saved);
+        });
     });
 }
 

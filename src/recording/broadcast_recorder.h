@@ -104,6 +104,7 @@ public:
     // Finishes, on a thread of its own, the recordings a crash cut off in the recordings
     // folder (see leftover_recordings.h). Nothing while a recording runs. Made for the
     // program's start; the recorder's destruction waits for at most the file in hand.
+    // Saved ones are announced as a stopped recording is, in one notification.
     void finishLeftoverRecordings();
 
     static constexpr std::string_view kCouldNotStartPrefix = "Could not start recording: ";

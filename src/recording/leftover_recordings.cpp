@@ -6,10 +6,14 @@
 
 #include <cerrno>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <utility>
+#include <variant>
 
 #include "library/log/app_log.h"
+#include "platform/media/gst_audio_file_probe.h"
+#include "playback/ogg/cut_ogg_file.h"
 #include "recording/broadcast_recording_capture.h"
 #include "recording/recording_file.h"
 #include "recording/recording_file_name.h"
@@ -18,13 +22,23 @@ namespace tovalune {
 
 namespace {
 
+// Why a leftover is removed.
+constexpr std::string_view kNoWholeOggPage = "no whole Ogg page";
+constexpr std::string_view kNoAudioDecodes = "no audio decodes";
+// Why one is saved although the recording check refused it.
+constexpr std::string_view kRefusedButDecodes = "the recording check failed, but its audio decodes";
+constexpr std::string_view kRefusedUndecided = "the recording check failed, and decoding gave no answer";
+
 // An open descriptor holding the file's lock; none when another process holds it (a
-// recording that runs) or the file cannot be opened.
+// recording that runs) or the file cannot be opened. Writable where the file allows it, so
+// that an Ogg file can be ended through the descriptor that holds its lock.
 class LockedFile {
 public:
     static std::optional<LockedFile> lock(const std::filesystem::path& file)
     {
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0 && (errno == EACCES || errno == EROFS))
+            fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0)
             return std::nullopt;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -41,6 +55,8 @@ public:
             ::close(fd_);
     }
 
+    int fd() const { return fd_; }
+
 private:
     explicit LockedFile(int fd) : fd_(fd) {}
     int fd_ = -1;
@@ -52,21 +68,73 @@ std::string extensionOf(const std::filesystem::path& file)
     return extension.empty() ? extension : extension.substr(1);
 }
 
-LeftoverRecording finishOne(const std::filesystem::path& partial, const std::string& finalName,
-                            const RecordingValidator& validator)
+bool isOgg(std::string_view extension)
 {
-    const auto removed = [&partial](std::string reason) {
+    return extension == "ogg" || extension == "opus";
+}
+
+// Ends a cut Ogg file after its last whole page. None: go on with the file; otherwise the
+// reason to remove it.
+std::optional<std::string> endOggFile(const LockedFile& file, const std::filesystem::path& partial,
+                                      std::string& note)
+{
+    const std::variant<CutOggFileEnding, int> ended = endCutOggFile(file.fd());
+    if (const int* error = std::get_if<int>(&ended)) {
+        // The checks below still judge what is there.
+        note = "could not end the Ogg stream: " + systemErrorDescription(*error);
+        return std::nullopt;
+    }
+    const auto& ending = std::get<CutOggFileEnding>(ended);
+    switch (ending.outcome) {
+    case CutOggFileEnding::Outcome::noWholePage:
+        return std::string(kNoWholeOggPage);
+    case CutOggFileEnding::Outcome::ended:
+        AppLog::Category::recording().log(AppLog::Level::notice, [&] {
+            return "unfinished recording ended after its last whole page path=" + partial.string() +
+                   " dropped=" + std::to_string(ending.droppedBytes);
+        });
+        return std::nullopt;
+    case CutOggFileEnding::Outcome::unchanged:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+LeftoverRecording finishOne(const LockedFile& file, const std::filesystem::path& partial,
+                            const std::string& finalName, const RecordingValidator& validator)
+{
+    const auto removed = [&partial](std::string_view reason) {
         std::error_code ignored;
         std::filesystem::remove(partial, ignored);
         return LeftoverRecording{.partialFile = partial, .outcome = LeftoverRecording::Outcome::removed,
-                                 .reason = std::move(reason)};
+                                 .reason = std::string(reason)};
     };
     std::error_code sizeError;
     const std::uintmax_t size = std::filesystem::file_size(partial, sizeError);
-    if (sizeError || size < BroadcastRecordingCapture::kMinimumRecordingBytes)
-        return removed(std::string(BroadcastRecordingCapture::kNoPlayableAudio));
-    if (validator && !validator(partial, extensionOf(partial)))
-        return removed(std::string(BroadcastRecordingCapture::kNoPlayableAudio));
+    if (sizeError)
+        return LeftoverRecording{.partialFile = partial, .reason = sizeError.message()};
+    if (size < BroadcastRecordingCapture::kMinimumRecordingBytes)
+        return removed("fewer than " + std::to_string(BroadcastRecordingCapture::kMinimumRecordingBytes) + " bytes");
+
+    const std::string extension = extensionOf(partial);
+    std::string note;
+    if (isOgg(extension)) {
+        if (const std::optional<std::string> reason = endOggFile(file, partial, note))
+            return removed(*reason);
+    }
+    if (validator && !validator(partial, extension)) {
+        switch (platform::decodeFirstAudio(partial, kRecordingValidationTimeLimit)) {
+        case platform::AudioDecoding::nothingDecodes:
+            return removed(kNoAudioDecodes);
+        case platform::AudioDecoding::decodes:
+            note = kRefusedButDecodes;
+            break;
+        case platform::AudioDecoding::unknown:
+            note = kRefusedUndecided;
+            break;
+        }
+    }
+
     const std::filesystem::path finalFile = partial.parent_path() / finalName;
     if (const int error = moveWithoutReplacing(partial, finalFile)) {
         // Kept: the file may well be a good recording; nothing is overwritten or lost.
@@ -76,7 +144,7 @@ LeftoverRecording finishOne(const std::filesystem::path& partial, const std::str
                                       : systemErrorDescription(error)};
     }
     return LeftoverRecording{.partialFile = partial, .outcome = LeftoverRecording::Outcome::saved,
-                             .finalFile = finalFile};
+                             .finalFile = finalFile, .reason = std::move(note)};
 }
 
 void logOutcome(const LeftoverRecording& leftover)
@@ -84,6 +152,12 @@ void logOutcome(const LeftoverRecording& leftover)
     const AppLog::Category& log = AppLog::Category::recording();
     switch (leftover.outcome) {
     case LeftoverRecording::Outcome::saved:
+        if (!leftover.reason.empty()) {
+            log.log(AppLog::Level::warning, [&] {
+                return "unfinished recording saved path=" + leftover.finalFile.string() + " note=" + leftover.reason;
+            });
+            return;
+        }
         log.log(AppLog::Level::notice, [&] {
             return "unfinished recording saved path=" + leftover.finalFile.string();
         });
@@ -131,7 +205,7 @@ std::vector<LeftoverRecording> finishLeftoverRecordings(const std::filesystem::p
         const std::optional<LockedFile> lock = LockedFile::lock(partial);
         if (!lock)
             continue;
-        finished.push_back(finishOne(partial, finalName, validator));
+        finished.push_back(finishOne(*lock, partial, finalName, validator));
         logOutcome(finished.back());
     }
     return finished;

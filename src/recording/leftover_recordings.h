@@ -1,9 +1,12 @@
 #pragma once
 
 // Recordings a crash cut off: their hidden partial files stay in the recordings folder, and
-// nothing else would ever show or remove them. Each is finished as a stopped recording is:
-// checked, then moved to its final name, never over an existing file; a file that does not
-// pass is removed. Files of a recording that still runs (they are locked) are left alone.
+// nothing else would ever show or remove them. An Ogg file is first ended after its last
+// whole page (its writer never wrote the end of the stream). Then each is checked as a
+// stopped recording is and moved to its final name, never over an existing file. Hours of
+// audio may be at stake: a file is removed only when it holds no audio at all (too short,
+// no whole Ogg page, nothing decodes); one that a stricter check refuses but that decodes is
+// saved all the same. Files of a recording that still runs (they are locked) are left alone.
 
 #include <filesystem>
 #include <functional>
@@ -21,7 +24,7 @@ struct LeftoverRecording {
     Outcome outcome = Outcome::kept;
     // saved: the final file.
     std::filesystem::path finalFile{};
-    // removed, kept: why, as the user would be told.
+    // removed, kept: why. saved: empty, or what a check found that did not stop the saving.
     std::string reason{};
 
     friend bool operator==(const LeftoverRecording&, const LeftoverRecording&) = default;

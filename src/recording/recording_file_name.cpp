@@ -174,4 +174,14 @@ std::optional<std::string> finalNameOfPartialRecording(std::string_view partialN
     return finalName;
 }
 
+RecordingNameParts recordingNameParts(std::string_view finalName)
+{
+    const std::string_view stem = finalName.substr(0, finalName.rfind('.'));
+    const std::size_t tail = kSeparator.size() + 19 + kSeparator.size() + kIdentifierCharacters;
+    if (stem.size() <= tail)
+        return RecordingNameParts{.stationName = std::string(stem)};
+    return RecordingNameParts{.stationName = std::string(stem.substr(0, stem.size() - tail)),
+                              .startTime = std::string(stem.substr(stem.size() - tail + kSeparator.size(), 19))};
+}
+
 }  // namespace tovalune

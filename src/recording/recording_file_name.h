@@ -33,4 +33,12 @@ std::string partialRecordingFileName(std::string_view finalName, std::string_vie
 // The final name a partial name of ours stands for; none for any other name.
 std::optional<std::string> finalNameOfPartialRecording(std::string_view partialName);
 
+// What a final name of ours tells: the cleaned station name and the start time's text
+// ("2026-12-16 13.05.09", which sorts as time does).
+struct RecordingNameParts {
+    std::string stationName;
+    std::string startTime;
+};
+RecordingNameParts recordingNameParts(std::string_view finalName);
+
 }  // namespace tovalune

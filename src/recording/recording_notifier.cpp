@@ -2,12 +2,15 @@
 
 #include <QUuid>
 
+#include <algorithm>
+#include <string>
 #include <utility>
 
 #include "library/log/app_log.h"
 #include "platform/desktop/notification_center.h"
 #include "platform/settings/user_defaults.h"
 #include "recognition/notifications/track_notifier.h"
+#include "recording/recording_file_name.h"
 
 namespace tovalune {
 
@@ -23,6 +26,25 @@ void RecordingNotifier::notifyRecordingSaved(const std::filesystem::path& file, 
         return;
     const std::string filename = file.filename().string();
     post(std::string(kSavedTitle), stationName + " was saved as \u201C" + filename + "\u201D.", filename, {});
+}
+
+void RecordingNotifier::notifyUnfinishedRecordingsSaved(const std::vector<std::filesystem::path>& files)
+{
+    if (files.empty() || !isEnabled())
+        return;
+    // Final names hold the start time after the station name; the newest is the one the
+    // user most likely wants, and revealing it shows the others beside it.
+    const auto newest = std::max_element(files.begin(), files.end(), [](const auto& a, const auto& b) {
+        return recordingNameParts(a.filename().string()).startTime < recordingNameParts(b.filename().string()).startTime;
+    });
+    const std::string filename = newest->filename().string();
+    if (files.size() == 1) {
+        notifyRecordingSaved(*newest, recordingNameParts(filename).stationName);
+        return;
+    }
+    post(std::string(kSavedTitle),
+         std::to_string(files.size()) + " unfinished recordings were saved, the newest as \u201C" + filename + "\u201D.",
+         filename, {});
 }
 
 void RecordingNotifier::notifyRecordingStopped(const std::string& text, std::function<void()> fallback)

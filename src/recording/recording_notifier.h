@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "concurrency/main_thread.h"
 
@@ -37,6 +38,9 @@ public:
     void setCenter(platform::NotificationCenter* center) { center_ = center; }
 
     void notifyRecordingSaved(const std::filesystem::path& file, const std::string& stationName);
+    // Recordings a crash had cut off, saved at start: one "Recording Saved" for all of them,
+    // which shows the newest.
+    void notifyUnfinishedRecordingsSaved(const std::vector<std::filesystem::path>& files);
     void notifyRecordingStopped(const std::string& text, std::function<void()> fallback);
 
     // The end of the permission request made when recording notifications are switched on:

@@ -11,6 +11,9 @@
 #include "concurrency/manual_main_thread.h"
 #include "library/log/app_log.h"
 #include "platform/logsink/memory_log_sink.h"
+#include "platform/settings/user_defaults.h"
+#include "playback/ogg/ogg_page.h"
+#include "playback/ogg/recorded_ogg_file.h"
 #include "recording/broadcast_recorder.h"
 #include "recording/leftover_recordings.h"
 #include "recording/recording_file.h"
@@ -18,6 +21,8 @@
 #include "recording/recording_validation.h"
 #include "folder_listing.h"
 #include "support/encoded_audio_fixtures.h"
+#include "support/fake_notification_center.h"
+#include "support/gst_ogg_media.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 
@@ -25,6 +30,17 @@ namespace tovalune {
 namespace {
 
 using Outcome = LeftoverRecording::Outcome;
+
+}  // namespace
+
+void PrintTo(const LeftoverRecording& leftover, std::ostream* out)
+{
+    constexpr const char* outcomes[] = {"saved", "removed", "kept"};
+    *out << "{" << leftover.partialFile.filename() << ", " << outcomes[static_cast<int>(leftover.outcome)] << ", "
+         << leftover.finalFile.filename() << ", \"" << leftover.reason << "\"}";
+}
+
+namespace {
 
 const std::string kDash = " \u2014 ";
 
@@ -108,12 +124,13 @@ TEST_F(LeftoverRecordingsTest, LeftoversAreSavedOrRemovedAndNothingIsOverwritten
 
     std::sort(finished.begin(), finished.end(),
               [](const auto& a, const auto& b) { return a.partialFile < b.partialFile; });
-    const std::string noAudio = "The stream did not provide enough playable audio.";
+    // Each reason says what was found.
+    const std::string noAudio = "no audio decodes";
     const std::vector<LeftoverRecording> expected{
         {folder.file(partialName("Jazz", "1A2B3C4D", "mp3")), Outcome::saved,
          folder.file(finalName("Jazz", "1A2B3C4D", "mp3")), ""},
         {folder.file(partialName("Noise", "22222222", "aac")), Outcome::removed, {}, noAudio},
-        {folder.file(partialName("Short", "33333333", "mp3")), Outcome::removed, {}, noAudio},
+        {folder.file(partialName("Short", "33333333", "mp3")), Outcome::removed, {}, "fewer than 1024 bytes"},
         {folder.file(partialName("Taken", "44444444", "mp3")), Outcome::kept, {},
          "A file with the generated name already exists."},
     };
@@ -169,6 +186,170 @@ TEST_F(LeftoverRecordingsTest, TheRecorderFinishesLeftoversOfItsFolderAtStart)
         return namesIn(folder.path()) == std::set<std::string>{finalName("Jazz", "1A2B3C4D", "mp3")};
     }));
     EXPECT_EQ(recorder.state(), BroadcastRecordingState::idle()) << "nothing the user sees changes";
+}
+
+// Where each page of an Ogg file begins and the granule position it ends at.
+struct PageSpan {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    std::uint64_t granule = 0;
+};
+
+std::vector<PageSpan> pagesOf(const std::vector<std::uint8_t>& bytes)
+{
+    std::vector<PageSpan> pages;
+    std::size_t offset = 0;
+    while (const auto length = ogg_layout::completePageLength(std::span(bytes).subspan(offset))) {
+        const auto page = OggPage::fromBytes(std::span(bytes).subspan(offset, *length), OggCrcCheck::validate);
+        if (!page)
+            break;
+        pages.push_back({offset, *length, page->granulePosition()});
+        offset += *length;
+    }
+    return pages;
+}
+
+enum class Cut { afterWholeAudioPage, insideAudioPage, insideHeaders, afterHeaders };
+
+struct CutRecording {
+    const char* name;
+    OggStreamCodec codec;
+    Cut cut;
+    // Why it is removed; none: saved.
+    std::optional<std::string> removedFor;
+};
+
+// A writer killed mid-recording leaves no end-of-stream page, and maybe half a page.
+TEST_F(LeftoverRecordingsTest, CutOggRecordingsAreEndedAfterTheirLastWholePageAndSaved)
+{
+    const std::vector<CutRecording> cases{
+        {"vorbis cut after a whole page", OggStreamCodec::vorbis, Cut::afterWholeAudioPage, std::nullopt},
+        {"vorbis cut inside a page", OggStreamCodec::vorbis, Cut::insideAudioPage, std::nullopt},
+        {"vorbis cut inside the headers", OggStreamCodec::vorbis, Cut::insideHeaders, "no audio decodes"},
+        {"vorbis headers only", OggStreamCodec::vorbis, Cut::afterHeaders, "no audio decodes"},
+        {"opus cut after a whole page", OggStreamCodec::opus, Cut::afterWholeAudioPage, std::nullopt},
+        {"opus cut inside a page", OggStreamCodec::opus, Cut::insideAudioPage, std::nullopt},
+        {"opus cut inside the headers", OggStreamCodec::opus, Cut::insideHeaders, "fewer than 1024 bytes"},
+        {"opus headers only", OggStreamCodec::opus, Cut::afterHeaders, "fewer than 1024 bytes"},
+    };
+    for (const CutRecording& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string extension = row.codec == OggStreamCodec::opus ? "opus" : "ogg";
+        const test::TempDir recordings("tovalune-cut-ogg");
+        // 6 s: a few audio pages of either codec.
+        const std::vector<std::uint8_t> whole = test::encodeOggTone(row.codec, 300);
+        ASSERT_FALSE(whole.empty());
+        const std::vector<PageSpan> pages = pagesOf(whole);
+        // Header pages end no audio: their granule position is 0.
+        const auto headerPages = static_cast<std::size_t>(
+            std::find_if(pages.begin(), pages.end(), [](const PageSpan& page) { return page.granule != 0; }) -
+            pages.begin());
+        ASSERT_GE(headerPages, 2u);
+        ASSERT_GT(pages.size(), headerPages + 3);
+        ASSERT_EQ(pages.back().offset + pages.back().length, whole.size());
+
+        // The page the stream can end at after the cut: the middle audio page.
+        const std::size_t kept = headerPages + (pages.size() - headerPages) / 2;
+        std::size_t cutAt = 0;
+        switch (row.cut) {
+        case Cut::afterWholeAudioPage:
+            cutAt = pages[kept].offset + pages[kept].length;
+            break;
+        case Cut::insideAudioPage:
+            cutAt = pages[kept + 1].offset + pages[kept + 1].length / 2;
+            break;
+        case Cut::insideHeaders:
+            cutAt = pages[1].offset + pages[1].length / 2;
+            break;
+        case Cut::afterHeaders:
+            cutAt = pages[headerPages - 1].offset + pages[headerPages - 1].length;
+            break;
+        }
+        const std::filesystem::path partial = recordings.file(partialName("Jazz", "1A2B3C4D", extension));
+        writeBytes(partial, std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<long>(cutAt)));
+
+        auto sink = std::make_shared<platform::MemoryLogSink>();
+        AppLog::configure(nullptr, sink);
+        const auto finished = finishLeftoverRecordings(recordings.path(), &defaultRecordingValidator);
+        AppLog::configure(nullptr, nullptr);
+        ASSERT_EQ(finished.size(), 1u);
+        const std::vector<std::string> messages = sink->messages();
+
+        if (row.removedFor) {
+            EXPECT_EQ(finished[0], (LeftoverRecording{partial, Outcome::removed, {}, *row.removedFor}));
+            EXPECT_TRUE(namesIn(recordings.path()).empty());
+            EXPECT_NE(std::find(messages.begin(), messages.end(),
+                                "unfinished recording removed path=" + partial.string() + " reason=" + *row.removedFor),
+                      messages.end());
+            continue;
+        }
+        const std::filesystem::path saved = recordings.file(finalName("Jazz", "1A2B3C4D", extension));
+        EXPECT_EQ(finished[0], (LeftoverRecording{partial, Outcome::saved, saved, ""}));
+        EXPECT_EQ(namesIn(recordings.path()), std::set<std::string>{saved.filename().string()});
+        EXPECT_TRUE(recordedOggFileIsComplete(saved, row.codec)) << "a whole stream with its end";
+        EXPECT_EQ(std::filesystem::file_size(saved), pages[kept].offset + pages[kept].length);
+
+        // The audio up to the cut plays, and no more than it: the duration is that of the last
+        // whole page, within one page's audio.
+        const std::filesystem::path original = recordings.file("original." + extension);
+        writeBytes(original, whole);
+        const std::optional<std::uint64_t> originalFrames = test::decodedSampleFrames(original, row.codec);
+        const std::optional<std::uint64_t> savedFrames = test::decodedSampleFrames(saved, row.codec);
+        ASSERT_TRUE(originalFrames && savedFrames);
+        const std::uint64_t decoderOffset = pages.back().granule - *originalFrames;
+        const auto expected = static_cast<double>(pages[kept].granule - decoderOffset);
+        const auto onePage = static_cast<double>(pages[kept].granule - pages[kept - 1].granule);
+        EXPECT_NEAR(static_cast<double>(*savedFrames), expected, onePage);
+    }
+}
+
+TEST_F(LeftoverRecordingsTest, SavedLeftoversAreAnnouncedInOneNotification)
+{
+    ManualMainThread mainThread;
+    test::FakeNotificationCenter center;
+    center.answersAtOnce = true;
+    const auto defaults = platform::UserDefaults::inMemory(mainThread);
+    defaults->set(RecordingNotifier::kSettingKey, true);
+    const auto startWith = [&](const std::vector<std::string>& partials) {
+        for (const std::string& name : partials)
+            writeBytes(folder.file(name), test::encodeToneFixture("mp3", 1.0));
+        BroadcastRecorder::Services services;
+        services.notificationCenter = &center;
+        services.defaults = defaults;
+        services.fixedFolder = folder.path();
+        BroadcastRecorder recorder(mainThread, std::move(services));
+        const std::size_t before = center.requests.size();
+        recorder.finishLeftoverRecordings();
+        return test::waitUntil([&] {
+            mainThread.runPending();
+            return center.requests.size() > before;
+        });
+    };
+
+    ASSERT_TRUE(startWith({partialName("Jazz", "1A2B3C4D", "mp3")}));
+    ASSERT_EQ(center.requests.size(), 1u);
+    const std::string jazz = finalName("Jazz", "1A2B3C4D", "mp3");
+    EXPECT_EQ(center.requests[0].title, "Recording Saved");
+    EXPECT_EQ(center.requests[0].body, "Jazz was saved as \u201C" + jazz + "\u201D.");
+    EXPECT_EQ(center.requests[0].categoryIdentifier, "io.quorvane.Sorrelkin.notification.recording");
+    EXPECT_EQ(center.requests[0].userInfo.recordingFilename, jazz);
+
+    // Several: one notification, which shows the newest.
+    const std::string later = "Blues" + kDash + "2026-12-16 14.00.00" + kDash + "77777777.mp3";
+    ASSERT_TRUE(startWith({partialName("Talk", "55555555", "mp3"), partialRecordingFileName(later, "mp3"),
+                           partialName("News", "66666666", "mp3")}));
+    mainThread.runPending();
+    ASSERT_EQ(center.requests.size(), 2u);
+    EXPECT_EQ(center.requests[1].title, "Recording Saved");
+    EXPECT_EQ(center.requests[1].body, "3 unfinished recordings were saved, the newest as \u201C" + later + "\u201D.");
+    EXPECT_EQ(center.requests[1].userInfo.recordingFilename, later);
+
+    // Off: nothing is shown, as for a stopped recording.
+    defaults->set(RecordingNotifier::kSettingKey, false);
+    RecordingNotifier quiet(&center, defaults, mainThread);
+    quiet.notifyUnfinishedRecordingsSaved({folder.file(jazz)});
+    mainThread.runPending();
+    EXPECT_EQ(center.requests.size(), 2u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/media/gst_audio_file_probe.h"
 
+#include <gst/app/gstappsink.h>
 #include <gst/pbutils/pbutils.h>
 
 #include <memory>
@@ -20,7 +21,63 @@ struct StreamListFree {
     void operator()(GList* list) const { gst_discoverer_stream_info_list_free(list); }
 };
 
+// How often the decoding check looks at the bus between waits for samples.
+constexpr std::chrono::milliseconds decodePollInterval{50};
+
+// An error that says nothing about the file: this system lacks what reads it.
+bool isMissingDecoder(const GError& error)
+{
+    return (error.domain == GST_CORE_ERROR && error.code == GST_CORE_ERROR_MISSING_PLUGIN) ||
+           (error.domain == GST_STREAM_ERROR && error.code == GST_STREAM_ERROR_CODEC_NOT_FOUND);
+}
+
 }  // namespace
+
+AudioDecoding decodeFirstAudio(const std::filesystem::path& file, std::chrono::milliseconds timeout)
+{
+    gst_init(nullptr, nullptr);
+    GError* rawError = nullptr;
+    gst::ElementPtr pipeline(gst_parse_launch(
+        "filesrc name=source ! decodebin ! audioconvert ! appsink name=sink sync=false max-buffers=1", &rawError));
+    gst::ErrorPtr error(rawError);
+    if (!pipeline || error)
+        return AudioDecoding::unknown;
+    const gst::ElementPtr source(gst_bin_get_by_name(GST_BIN(pipeline.get()), "source"));
+    const gst::ElementPtr sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "sink"));
+    if (!source || !sink)
+        return AudioDecoding::unknown;
+    g_object_set(source.get(), "location", file.c_str(), nullptr);
+    const gst::BusPtr bus(gst_element_get_bus(pipeline.get()));
+    const auto stopped = [&pipeline](AudioDecoding answer) {
+        gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+        return answer;
+    };
+    if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+        return stopped(AudioDecoding::nothingDecodes);
+
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(decodePollInterval).count();
+        const gst::SamplePtr sample(gst_app_sink_try_pull_sample(GST_APP_SINK(sink.get()), wait));
+        if (sample) {
+            GstBuffer* buffer = gst_sample_get_buffer(sample.get());
+            if (buffer != nullptr && gst_buffer_get_size(buffer) > 0)
+                return stopped(AudioDecoding::decodes);
+            continue;
+        }
+        if (gst_app_sink_is_eos(GST_APP_SINK(sink.get())))
+            return stopped(AudioDecoding::nothingDecodes);
+        const gst::MessagePtr message(gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR));
+        if (message) {
+            GError* raw = nullptr;
+            gst_message_parse_error(message.get(), &raw, nullptr);
+            const gst::ErrorPtr failure(raw);
+            return stopped(failure && isMissingDecoder(*failure) ? AudioDecoding::unknown
+                                                                 : AudioDecoding::nothingDecodes);
+        }
+    }
+    return stopped(AudioDecoding::unknown);
+}
 
 bool fileHasAudioStream(const std::filesystem::path& file, std::chrono::milliseconds timeout)
 {

@@ -2,7 +2,7 @@
 
 // Whether a finished media file holds playable audio: GStreamer's discoverer, run
 // synchronously on the calling thread, must finish within `timeout` and find an audio
-// stream. Any thread.
+// stream. Any thread, as is the decoding check below.
 
 #include <chrono>
 #include <filesystem>
@@ -10,5 +10,11 @@
 namespace tovalune::platform {
 
 bool fileHasAudioStream(const std::filesystem::path& file, std::chrono::milliseconds timeout);
+
+// Whether GStreamer decodes any audio from the file, found by decoding it up to its first
+// samples. `unknown` when it cannot tell: no decoder is installed, or no answer came within
+// `timeout`.
+enum class AudioDecoding { decodes, nothingDecodes, unknown };
+AudioDecoding decodeFirstAudio(const std::filesystem::path& file, std::chrono::milliseconds timeout);
 
 }  // namespace tovalune::platform

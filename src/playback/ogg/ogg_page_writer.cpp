@@ -34,6 +34,20 @@ OggBytes writePage(std::uint8_t headerType, std::uint64_t granule, std::uint32_t
 
 }  // namespace
 
+OggBytes oggPageEndingStream(const OggPage& page) {
+    const std::span<const std::uint8_t> lacing = page.lacingValues();
+    // Values after the last one below 255 belong to a packet that goes on past the page.
+    const auto lastEnd = std::find_if(lacing.rbegin(), lacing.rend(),
+                                      [](std::uint8_t value) { return value < maxLacingValue; });
+    const auto kept = lacing.first(static_cast<std::size_t>(lacing.rend() - lastEnd));
+    std::size_t bodySize = 0;
+    for (const std::uint8_t value : kept) {
+        bodySize += value;
+    }
+    return writePage(static_cast<std::uint8_t>(page.headerType() | lastPageFlag), page.granulePosition(),
+                     page.serial(), page.sequence(), kept, page.body().first(bodySize));
+}
+
 std::vector<OggPage> oggPagesForPacket(std::span<const std::uint8_t> packet, std::uint32_t serial,
                                        std::uint32_t& nextSequence, bool firstPacketOfStream) {
     const OggBytes lacing = lacingFor(packet.size());

@@ -15,4 +15,9 @@ namespace tovalune {
 std::vector<OggPage> oggPagesForPacket(std::span<const std::uint8_t> packet, std::uint32_t serial,
                                        std::uint32_t& nextSequence, bool firstPacketOfStream);
 
+// The page made the last of its stream: flagged so, without the beginning of a packet that
+// does not end on it, its checksum written again. The page must end a packet (a granule
+// position is set).
+OggBytes oggPageEndingStream(const OggPage& page);
+
 }  // namespace tovalune

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "gst_ogg_media.h"
+#include "support/gst_ogg_media.h"
 #include "support/ogg_test_streams.h"
 #include "playback/ogg/ogg_page_parser.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <random>
 
-#include "gst_ogg_media.h"
+#include "support/gst_ogg_media.h"
 #include "support/ogg_test_streams.h"
 #include "playback/ogg/ogg_broadcast_remuxer.h"
 #include "playback/ogg/ogg_page_parser.h"

@@ -1,4 +1,4 @@
-#include "gst_ogg_media.h"
+#include "support/gst_ogg_media.h"
 
 #include <gst/gst.h>
 
