@@ -1,6 +1,6 @@
 // The History list's store search answers exactly as a plain scan with the same folding
 // would, for every field, whatever the needle: short or long, accented, in any case, with
-// punctuation, quotes or the search language's own operators, found or not.
+// punctuation, quotes, control characters or the search language's own operators, found or not.
 
 #include <gtest/gtest.h>
 
@@ -20,11 +20,17 @@ namespace {
 constexpr std::size_t kEntries = 800;
 constexpr std::size_t kEverything = 1'000'000;
 
-const char* const kWords[] = {"Café",  "CAFE",   "naïve",  "Ünder",   "straße", "Blue",  "blüe",  "Crème",
-                              "Œuvre", "ﬁne",    "Ｆｕｌｌ", "Ελλάδα",   "Москва", "İstanbul", "rock'n'roll",
-                              "AC/DC", "\"Quoted\"", "{braces}", "a:b",  "AND",   "OR",    "NEAR",  "x*",
-                              "🎵 Song", "e\u0301te", "ÉTÉ",   "-", "  spaced  ", "100%", "ç"};
-constexpr std::size_t kWordCount = sizeof(kWords) / sizeof(kWords[0]);
+using namespace std::literals;
+
+// Control characters come from tags and station directories as they are; a NUL among
+// them ends a C string early.
+const std::string_view kWords[] = {"Café",  "CAFE",   "naïve",  "Ünder",   "straße", "Blue",  "blüe",  "Crème",
+                                   "Œuvre", "ﬁne",    "Ｆｕｌｌ", "Ελλάδα",   "Москва", "İstanbul", "rock'n'roll",
+                                   "AC/DC", "\"Quoted\"", "{braces}", "a:b",  "AND",   "OR",    "NEAR",  "x*",
+                                   "🎵 Song", "e\u0301te", "ÉTÉ",   "-", "  spaced  ", "100%", "ç",
+                                   "Nul\0Byte"sv, "\0Lead"sv, "Trail\0"sv, "Tab\tStop", "Line\nFeed",
+                                   "Ctl\x01" "Char", "Ünï\0çødé"sv, "Bell\a\x1f" "End"};
+constexpr std::size_t kWordCount = std::size(kWords);
 
 class HistorySearchIndex : public ::testing::Test {
  protected:
@@ -86,7 +92,10 @@ TEST_F(HistorySearchIndex, FindsWhatAPlainScanFinds) {
                                       "/", "\"", "\"quoted", "quoted\"", "{brace", "a:b", ":", "and", "or", "near",
                                       "x*", "*", "🎵", "🎵 s", "ete", "été", "e\u0301", "\u0301", "\u2013", " \u2013 ",
                                       "  spaced", "100%", "%", "_", "radio", "station 3", "zzz", "qx", "q",
-                                      "no such thing here"};
+                                      "no such thing here", "byte", "l\0b"s, "nul byte", "\0lea"s, "lead",
+                                      "trail", "ail\0"s, "stop", "b\ts", "tab stop", "line feed", "e\nf",
+                                      "\x01" "char", "ctl char", "çødé", "ï\0ç"s, "ünï ç", "\a\x1f" "e",
+                                      "bell  end", "\x1f"};
   for (std::size_t i = 0; i < kWordCount; ++i) needles.emplace_back(kWords[i]);
 
   for (const auto& needle : needles) {
