@@ -10,6 +10,7 @@
 #include "history/history_list_content.h"
 #include "history_fixture.h"
 #include "library/model_container.h"
+#include "platform/store/sqlite_connection.h"
 #include "platform/store/store_predicate.h"
 #include "support/temp_dir.h"
 #include "text/trim.h"
@@ -123,6 +124,33 @@ TEST_F(HistorySearchIndex, APageOfAFrequentNeedleIsTheNewestMatches) {
   ASSERT_TRUE(everything.ok() && page.ok());
   ASSERT_GT(everything->size(), 31u);
   EXPECT_EQ(identifiers(*page), identifiers(PlayedTracks(everything->begin(), everything->begin() + 31)));
+}
+
+// A library of the earlier step kept a NUL in a text's search form, and its index ends
+// that text there; opening the library indexes the texts again.
+TEST(HistorySearchIndexUpgrade, AnIndexThatEndsAtANulIsBuiltAgain) {
+  TempDir folder;
+  const auto file = folder.file("history.sqlite");
+  {
+    auto container = ModelContainer::open(ModelConfiguration::onDisk(file));
+    ASSERT_TRUE(container.ok());
+    (*container)->mainContext().insert(entry({.displayTitle = "Song", .title = "Nul\0Byte"s}));
+    ASSERT_TRUE((*container)->mainContext().save().ok());
+  }
+  {
+    auto connection = platform::SqliteConnection::open(file.string(), SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(connection.ok());
+    auto earlierForm = connection->prepare("UPDATE PlayedTrack_search SET title = ?");
+    ASSERT_TRUE(earlierForm.ok());
+    ASSERT_TRUE(earlierForm->bind(1, platform::StoreValue{"nul\0byte"s}).ok());
+    ASSERT_TRUE(earlierForm->run().ok());
+    ASSERT_TRUE(connection->execute("PRAGMA user_version = 2").ok());
+  }
+  auto container = ModelContainer::open(ModelConfiguration::onDisk(file));
+  ASSERT_TRUE(container.ok());
+  auto found = (*container)->mainContext().fetch(historyFetchDescriptor(StationSelection::all(), "byte", kEverything));
+  ASSERT_TRUE(found.ok());
+  EXPECT_EQ(found->size(), 1U);
 }
 
 }  // namespace
