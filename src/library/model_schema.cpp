@@ -8,8 +8,9 @@
 namespace tovalune {
 
 platform::StoreSchema librarySchema() {
-  // Step 2 added the history's search index and its favourites index.
-  return platform::StoreSchema{kLibrarySchemaVersion, 2, {RadioStation::entitySchema(), PlayedTrack::entitySchema()}};
+  // Step 2 added the history's search index and its favourites index; step 3 indexes the
+  // texts again, as their search form now reads control characters as spaces.
+  return platform::StoreSchema{kLibrarySchemaVersion, 3, {RadioStation::entitySchema(), PlayedTrack::entitySchema()}};
 }
 
 std::span<const ModelType> libraryModelTypes() {

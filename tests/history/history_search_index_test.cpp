@@ -1,6 +1,6 @@
 // The History list's store search answers exactly as a plain scan with the same folding
 // would, for every field, whatever the needle: short or long, accented, in any case, with
-// punctuation, quotes or the search language's own operators, found or not.
+// punctuation, quotes, control characters or the search language's own operators, found or not.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "history/history_list_content.h"
 #include "history_fixture.h"
 #include "library/model_container.h"
+#include "platform/store/sqlite_connection.h"
 #include "platform/store/store_predicate.h"
 #include "support/temp_dir.h"
 #include "text/trim.h"
@@ -20,11 +21,17 @@ namespace {
 constexpr std::size_t kEntries = 800;
 constexpr std::size_t kEverything = 1'000'000;
 
-const char* const kWords[] = {"Café",  "CAFE",   "naïve",  "Ünder",   "straße", "Blue",  "blüe",  "Crème",
-                              "Œuvre", "ﬁne",    "Ｆｕｌｌ", "Ελλάδα",   "Москва", "İstanbul", "rock'n'roll",
-                              "AC/DC", "\"Quoted\"", "{braces}", "a:b",  "AND",   "OR",    "NEAR",  "x*",
-                              "🎵 Song", "e\u0301te", "ÉTÉ",   "-", "  spaced  ", "100%", "ç"};
-constexpr std::size_t kWordCount = sizeof(kWords) / sizeof(kWords[0]);
+using namespace std::literals;
+
+// Control characters come from tags and station directories as they are; a NUL among
+// them ends a C string early.
+const std::string_view kWords[] = {"Café",  "CAFE",   "naïve",  "Ünder",   "straße", "Blue",  "blüe",  "Crème",
+                                   "Œuvre", "ﬁne",    "Ｆｕｌｌ", "Ελλάδα",   "Москва", "İstanbul", "rock'n'roll",
+                                   "AC/DC", "\"Quoted\"", "{braces}", "a:b",  "AND",   "OR",    "NEAR",  "x*",
+                                   "🎵 Song", "e\u0301te", "ÉTÉ",   "-", "  spaced  ", "100%", "ç",
+                                   "Nul\0Byte"sv, "\0Lead"sv, "Trail\0"sv, "Tab\tStop", "Line\nFeed",
+                                   "Ctl\x01" "Char", "Ünï\0çødé"sv, "Bell\a\x1f" "End"};
+constexpr std::size_t kWordCount = std::size(kWords);
 
 class HistorySearchIndex : public ::testing::Test {
  protected:
@@ -86,7 +93,10 @@ TEST_F(HistorySearchIndex, FindsWhatAPlainScanFinds) {
                                       "/", "\"", "\"quoted", "quoted\"", "{brace", "a:b", ":", "and", "or", "near",
                                       "x*", "*", "🎵", "🎵 s", "ete", "été", "e\u0301", "\u0301", "\u2013", " \u2013 ",
                                       "  spaced", "100%", "%", "_", "radio", "station 3", "zzz", "qx", "q",
-                                      "no such thing here"};
+                                      "no such thing here", "byte", "l\0b"s, "nul byte", "\0lea"s, "lead",
+                                      "trail", "ail\0"s, "stop", "b\ts", "tab stop", "line feed", "e\nf",
+                                      "\x01" "char", "ctl char", "çødé", "ï\0ç"s, "ünï ç", "\a\x1f" "e",
+                                      "bell  end", "\x1f"};
   for (std::size_t i = 0; i < kWordCount; ++i) needles.emplace_back(kWords[i]);
 
   for (const auto& needle : needles) {
@@ -114,6 +124,33 @@ TEST_F(HistorySearchIndex, APageOfAFrequentNeedleIsTheNewestMatches) {
   ASSERT_TRUE(everything.ok() && page.ok());
   ASSERT_GT(everything->size(), 31u);
   EXPECT_EQ(identifiers(*page), identifiers(PlayedTracks(everything->begin(), everything->begin() + 31)));
+}
+
+// A library of the earlier step kept a NUL in a text's search form, and its index ends
+// that text there; opening the library indexes the texts again.
+TEST(HistorySearchIndexUpgrade, AnIndexThatEndsAtANulIsBuiltAgain) {
+  TempDir folder;
+  const auto file = folder.file("history.sqlite");
+  {
+    auto container = ModelContainer::open(ModelConfiguration::onDisk(file));
+    ASSERT_TRUE(container.ok());
+    (*container)->mainContext().insert(entry({.displayTitle = "Song", .title = "Nul\0Byte"s}));
+    ASSERT_TRUE((*container)->mainContext().save().ok());
+  }
+  {
+    auto connection = platform::SqliteConnection::open(file.string(), SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(connection.ok());
+    auto earlierForm = connection->prepare("UPDATE PlayedTrack_search SET title = ?");
+    ASSERT_TRUE(earlierForm.ok());
+    ASSERT_TRUE(earlierForm->bind(1, platform::StoreValue{"nul\0byte"s}).ok());
+    ASSERT_TRUE(earlierForm->run().ok());
+    ASSERT_TRUE(connection->execute("PRAGMA user_version = 2").ok());
+  }
+  auto container = ModelContainer::open(ModelConfiguration::onDisk(file));
+  ASSERT_TRUE(container.ok());
+  auto found = (*container)->mainContext().fetch(historyFetchDescriptor(StationSelection::all(), "byte", kEverything));
+  ASSERT_TRUE(found.ok());
+  EXPECT_EQ(found->size(), 1U);
 }
 
 }  // namespace

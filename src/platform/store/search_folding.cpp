@@ -18,6 +18,19 @@ constexpr char32_t kLatinEnd = 0x300;
 constexpr char32_t kPunctuationStart = 0x2000;
 constexpr char32_t kPunctuationEnd = 0x2070;
 
+// C0 controls read as spaces: the trigram index ends a text at a NUL, so a title that
+// holds one would otherwise be found by a scan but not by the index. In UTF-8 their
+// bytes occur nowhere else.
+bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20; }
+
+void controlsAsSpaces(std::string& text) { std::replace_if(text.begin(), text.end(), isControl, ' '); }
+
+std::string icuFolded(std::string_view text) {
+  std::string folded = text::folded(text, kSearchOptions);
+  controlsAsSpaces(folded);
+  return folded;
+}
+
 std::string utf8(char32_t c) {
   std::string out;
   if (c < 0x80) {
@@ -41,16 +54,20 @@ struct FoldTable {
 const FoldTable& foldTable() {
   static const auto table = [] {
     FoldTable folded;
-    for (char32_t c = 0; c < kLatinEnd; ++c) folded.latin[c] = text::folded(utf8(c), kSearchOptions);
+    for (char32_t c = 0; c < kLatinEnd; ++c) folded.latin[c] = icuFolded(utf8(c));
     for (char32_t c = kPunctuationStart; c < kPunctuationEnd; ++c) {
-      folded.punctuation[c - kPunctuationStart] = text::folded(utf8(c), kSearchOptions);
+      folded.punctuation[c - kPunctuationStart] = icuFolded(utf8(c));
     }
     return folded;
   }();
   return table;
 }
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// The search form of an ASCII character.
+char asciiFolded(char c) {
+  if (isControl(c)) return ' ';
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool isAscii(std::string_view text) {
   // No early exit: the loop vectorises, and titles are short.
@@ -69,7 +86,7 @@ bool foldFromTable(std::string_view text, std::string& out) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const unsigned char lead = byte(i);
     if (lead < 0x80) {
-      out += asciiLower(static_cast<char>(lead));
+      out += asciiFolded(static_cast<char>(lead));
     } else if (lead >= 0xC2 && lead <= 0xCB && i + 1 < text.size() && isContinuation(byte(i + 1))) {
       // Two bytes, up to U+02FF.
       out += table.latin[((lead & 0x1F) << 6) | (byte(i + 1) & 0x3F)];
@@ -88,16 +105,18 @@ bool foldFromTable(std::string_view text, std::string& out) {
   return true;
 }
 
-// An ASCII text's search form is its lower case: compared in place, first letter first.
+// An ASCII text's search form is its lower case with controls as spaces: compared in
+// place, first letter first.
 bool asciiContains(std::string_view haystack, std::string_view foldedNeedle) {
   if (foldedNeedle.size() > haystack.size()) return false;
   const char first = foldedNeedle.front();
   const char firstUpper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
+  const bool firstIsSpace = first == ' ';
   const std::size_t last = haystack.size() - foldedNeedle.size();
   for (std::size_t i = 0; i <= last; ++i) {
-    if (haystack[i] != first && haystack[i] != firstUpper) continue;
+    if (haystack[i] != first && haystack[i] != firstUpper && !(firstIsSpace && isControl(haystack[i]))) continue;
     std::size_t k = 1;
-    while (k < foldedNeedle.size() && asciiLower(haystack[i + k]) == foldedNeedle[k]) ++k;
+    while (k < foldedNeedle.size() && asciiFolded(haystack[i + k]) == foldedNeedle[k]) ++k;
     if (k == foldedNeedle.size()) return true;
   }
   return false;
@@ -109,7 +128,7 @@ std::string searchFolded(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   if (foldFromTable(text, out)) return out;
-  return text::folded(text, kSearchOptions);
+  return icuFolded(text);
 }
 
 std::size_t characterCount(std::string_view text) {
@@ -122,7 +141,7 @@ bool searchFoldedContains(std::string_view haystack, std::string_view foldedNeed
   if (isAscii(haystack)) return asciiContains(haystack, foldedNeedle);
   thread_local std::string folded;
   folded.clear();
-  if (!foldFromTable(haystack, folded)) folded = text::folded(haystack, kSearchOptions);
+  if (!foldFromTable(haystack, folded)) folded = icuFolded(haystack);
   return folded.find(foldedNeedle) != std::string::npos;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The search form of a text for the store's "contains, ignoring case and diacritics":
-// text::folded with letter case, diacritics and width ignored. A search tests every row
+// text::folded with letter case, diacritics and width ignored, and C0 control
+// characters (NUL, tab, line feed, ...) read as spaces. A search tests every row
 // it scans, so the common text is folded without ICU: below U+0300 (Latin letters,
 // digits, punctuation) folding works one character at a time and comes from a table;
 // any other text goes through ICU whole.
