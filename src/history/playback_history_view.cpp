@@ -188,6 +188,9 @@ void PlaybackHistoryView::buildToolbar() {
 
 void PlaybackHistoryView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // The token file may have been mended, or spoiled, since the window was last shown.
+  songIdentificationNote_ = services_.songIdentificationNote ? services_.songIdentificationNote() : std::nullopt;
+  updateDetail();
   reloadSummary();
 }
 
@@ -310,8 +313,8 @@ void PlaybackHistoryView::updateDetail() {
 
   if (summary_ && summary_->stationNames.empty()) {
     QString description = QStringLiteral("Successfully identified tracks will appear here.");
-    if (services_.songIdentificationNote)
-      description += QLatin1Char(' ') + QString::fromStdString(*services_.songIdentificationNote);
+    if (songIdentificationNote_)
+      description += QLatin1Char(' ') + QString::fromStdString(*songIdentificationNote_);
     emptyState_->show("clock.arrow.circlepath", QStringLiteral("No Playback History"), description);
     detail_->setCurrentWidget(emptyState_);
   } else if (favoritesShown && !hasFavorites) {

@@ -49,8 +49,9 @@ class PlaybackHistoryView final : public QWidget {
     // " on all your devices" while deletions reach other devices, else empty.
     std::function<std::string()> devicesSuffix;
     std::function<StoreDate()> now;
-    // Added to the empty history's text; none: songs are identified.
-    std::optional<std::string> songIdentificationNote = std::nullopt;
+    // Asked each time the view is shown: added to the empty history's text; none (or no
+    // function): songs are identified.
+    std::function<std::optional<std::string>()> songIdentificationNote = {};
   };
 
   struct HistorySummary {
@@ -118,6 +119,7 @@ class PlaybackHistoryView final : public QWidget {
   std::optional<HistorySummary> summary_;
   std::uint64_t summaryGeneration_ = 0;
   bool isWorking_ = false;
+  std::optional<std::string> songIdentificationNote_;
   bool updatingSidebar_ = false;
   LiveQuery<PlayedTrack> favorites_;
   SerialQueue summaryQueue_{"io.quorvane.Sorrelkin.history.summary"};

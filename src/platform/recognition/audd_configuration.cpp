@@ -45,9 +45,9 @@ private:
     int fd_;
 };
 
-AudDTokenFileRead refused(const std::filesystem::path& file, const std::string& why) {
-    return {std::nullopt,
-            AudDSetupProblem{"ignored the AudD token file " + file.string() + ": " + why}};
+AudDTokenFileRead refused(const std::filesystem::path& file, const std::string& why,
+                          AudDTokenFileState state = AudDTokenFileState::unusable) {
+    return {state, std::nullopt, AudDSetupProblem{"ignored the AudD token file " + file.string() + ": " + why}};
 }
 
 std::optional<std::string> environmentValue(std::string_view name) {
@@ -62,6 +62,12 @@ std::optional<std::string> environmentValue(std::string_view name) {
 std::optional<std::string>& tokenTakenFromEnvironment() {
     static std::optional<std::string> taken;
     return taken;
+}
+
+// The token the environment gives, as given; when there is one, the file is not read.
+std::optional<std::string> environmentToken() {
+    const std::optional<std::string>& taken = tokenTakenFromEnvironment();
+    return taken ? taken : environmentValue(kAudDTokenVariable);
 }
 
 }  // namespace
@@ -116,7 +122,9 @@ AudDTokenFileRead readAudDTokenFile(const std::filesystem::path& file) {
     if ((status.st_mode & 07777) != 0600) {
         std::array<char, 8> mode{};
         std::snprintf(mode.data(), mode.size(), "%04o", static_cast<unsigned>(status.st_mode & 07777));
-        return refused(file, std::string("its mode is ") + mode.data() + ", not 0600");
+        const bool othersMayRead = (status.st_mode & (S_IRGRP | S_IROTH)) != 0;
+        return refused(file, std::string("its mode is ") + mode.data() + ", not 0600",
+                       othersMayRead ? AudDTokenFileState::readableByOthers : AudDTokenFileState::unusable);
     }
     std::string contents(kMaxTokenFileBytes + 1, '\0');
     std::size_t filled = 0;
@@ -141,7 +149,14 @@ AudDTokenFileRead readAudDTokenFile(const std::filesystem::path& file) {
     if (!token) {
         return refused(file, "it holds no usable token");
     }
-    return {std::move(token), std::nullopt};
+    return {AudDTokenFileState::usable, std::move(token), std::nullopt};
+}
+
+std::optional<AudDTokenFileState> currentAudDTokenFileState() {
+    if (environmentToken()) {
+        return std::nullopt;
+    }
+    return readAudDTokenFile(defaultAudDTokenFile()).state;
 }
 
 std::optional<std::string> validatedAudDEndpoint(std::string_view text) {
@@ -163,8 +178,7 @@ std::optional<std::string> validatedAudDEndpoint(std::string_view text) {
 
 std::optional<AudDConfiguration> loadAudDConfiguration() {
     std::optional<std::string> token;
-    const std::optional<std::string>& taken = tokenTakenFromEnvironment();
-    if (const std::optional<std::string> fromEnvironment = taken ? taken : environmentValue(kAudDTokenVariable)) {
+    if (const std::optional<std::string> fromEnvironment = environmentToken()) {
         token = normalizedAudDToken(*fromEnvironment);
         if (!token) {
             warn("ignored " + std::string(kAudDTokenVariable) + ": it holds no usable token");

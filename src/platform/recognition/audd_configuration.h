@@ -43,13 +43,29 @@ std::optional<std::string> normalizedAudDToken(std::string_view text);
 // $XDG_CONFIG_HOME/Tovalune/audd-token (~/.config when XDG_CONFIG_HOME is unset).
 std::filesystem::path defaultAudDTokenFile();
 
+// What the token file gives. The windows tell the user from this what to do about the file,
+// so it tells apart the refusal people run into most: a file saved with the usual mode 0644.
+enum class AudDTokenFileState {
+    missing,
+    usable,
+    // A file of this user that the group or others may read.
+    readableByOthers,
+    // Any other refusal: a link, no regular file, another owner, another mode, unreadable, no token.
+    unusable,
+};
+
 // Reads a token file that only its owner can read: a regular file (not a link) owned by this
-// user with mode 0600. None without a problem when the file does not exist.
+// user with mode 0600. The token only when usable; the problem only when refused.
 struct AudDTokenFileRead {
+    AudDTokenFileState state = AudDTokenFileState::missing;
     std::optional<std::string> token;
     std::optional<AudDSetupProblem> problem;
 };
 AudDTokenFileRead readAudDTokenFile(const std::filesystem::path& file);
+
+// The state of defaultAudDTokenFile() as loadAudDConfiguration finds it now; none when the
+// token comes from the environment, so that the file is not read at all.
+std::optional<AudDTokenFileState> currentAudDTokenFileState();
 
 // https with a host, or plain http to a loopback address (a local relay or a test): anything
 // else would send the token and the audio unprotected.

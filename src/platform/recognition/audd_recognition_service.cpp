@@ -109,7 +109,7 @@ public:
         if (!requests) {
             return;
         }
-        // Refused once, said once (by the factory's log line and the refusing answer): later
+        // Refused once, said once (by the refusing answer, which the recogniser logs): later
         // audio, of any session, is dropped without a word.
         if (requests->refusal()) {
             return;
@@ -255,29 +255,28 @@ void AudDRecognitionSessionFactory::Requests::deliver(AudDSession& session, cons
         session.reportNoMatch(std::nullopt);
     } else if (const auto* error = std::get_if<AudDServiceError>(&answer)) {
         const std::string message = withoutToken(error->message);
+        // The recogniser logs the report as an error; a refusal says there what it means, so
+        // that one line tells it all.
+        std::optional<std::string> refusal;
         if (isAudDTokenUnusable(error->code)) {
             refuseToken(message);
+            refusal = "AudD refused the API token, song recognition is off until Tovalune restarts: " + message;
         }
         session.reportNoMatch(RecognitionError{.domain = std::string(kAudDErrorDomain),
                                                .code = error->code,
                                                .localizedDescription = message,
                                                .recoverySuggestion = std::nullopt,
-                                               .debugDescription = std::nullopt});
+                                               .debugDescription = std::move(refusal)});
     } else {
         session.reportNoMatch(requestFailed(std::get<AudDUnreadableAnswer>(answer).description));
     }
 }
 
 void AudDRecognitionSessionFactory::Requests::refuseToken(const std::string& message) {
-    {
-        const std::lock_guard lock(mutex_);
-        if (refusal_) {
-            return;
-        }
+    const std::lock_guard lock(mutex_);
+    if (!refusal_) {
         refusal_ = "AudD refused the API token: " + message;
     }
-    logRecognition(Level::warning,
-                   "AudD refused the API token, song recognition is off until Tovalune restarts: " + message);
 }
 
 std::string AudDRecognitionSessionFactory::Requests::withoutToken(std::string text) const {

@@ -11,7 +11,7 @@
 // are what the recogniser's filter needs to confirm a song.
 //
 // When the service refuses the token (wrong, inactive, out of requests), the factory turns
-// unavailable for the rest of the run and says so once in the log.
+// unavailable for the rest of the run; the refusing report says so, once.
 
 #include <chrono>
 #include <memory>

@@ -1,7 +1,9 @@
 #include "shell/program/song_identification_note.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/recognition/audd_configuration.h"
 #include "platform/recognition/recognition_session.h"
@@ -28,14 +30,45 @@ std::string tokenFileForDisplay()
     return "~/" + inHome.string();
 }
 
+// The path as a shell argument: "~/" stays outside the quotes, so that the shell expands it.
+std::string shellArgument(const std::string& path)
+{
+    const bool inHome = path.starts_with("~/");
+    const std::string rest = inHome ? path.substr(2) : path;
+    constexpr std::string_view kPlainPunctuation = "/._-+,:@%=";
+    const bool isPlain = std::all_of(rest.begin(), rest.end(), [&](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               kPlainPunctuation.find(c) != std::string_view::npos;
+    });
+    if (isPlain)
+        return path;
+    std::string quoted = "'";
+    for (const char c : rest)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return (inHome ? "~/" : "") + quoted + "'";
+}
+
 } // namespace
 
 std::optional<std::string> songIdentificationNote(const platform::RecognitionSessionFactory* sessions)
 {
     if (sessions != nullptr && sessions->isAvailable())
         return std::nullopt;
+    const std::string file = tokenFileForDisplay();
+    // The token is read at start: after mending the file, the next start uses it.
+    switch (platform::currentAudDTokenFileState().value_or(platform::AudDTokenFileState::missing)) {
+    case platform::AudDTokenFileState::readableByOthers:
+        return "Songs are not identified because others can read " + file + ": run chmod 600 " +
+               shellArgument(file) + " and restart Tovalune.";
+    case platform::AudDTokenFileState::unusable:
+        return "Songs are not identified because Tovalune cannot use " + file +
+               ": make it a file of yours with mode 600 that holds only the AudD token, and restart Tovalune.";
+    case platform::AudDTokenFileState::missing:
+    case platform::AudDTokenFileState::usable:
+        break;
+    }
     return "Songs are identified only with an AudD token: set it in the " + std::string(platform::kAudDTokenVariable) +
-           " environment variable or in " + tokenFileForDisplay() + ", readable only by you.";
+           " environment variable or in " + file + ", readable only by you.";
 }
 
 } // namespace tovalune

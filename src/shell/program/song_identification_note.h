@@ -2,7 +2,8 @@
 
 // Without a recognition service no song is identified, so nothing reaches the playback
 // history, the favourites or the song notifications. The windows that speak of those add one
-// sentence that says so and where the AudD token goes.
+// sentence that says so and where the AudD token goes, or, when the token file is there but
+// refused, why and what to run.
 
 #include <optional>
 #include <string>
@@ -13,7 +14,8 @@ namespace platform {
 class RecognitionSessionFactory;
 }
 
-// None when songs can be identified in this run (`sessions` is available).
+// None when songs can be identified in this run (`sessions` is available). The token file is
+// looked at on every call: a window asks when it is shown.
 std::optional<std::string> songIdentificationNote(const platform::RecognitionSessionFactory* sessions);
 
 } // namespace tovalune

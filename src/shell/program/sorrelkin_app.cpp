@@ -273,7 +273,7 @@ SorrelkinApp::makeStatusBarController(std::shared_ptr<OnboardingState> onboardin
                                                     notificationActions_->isServiceAvailable());
                 },
             .urlOpener = &urlOpener_,
-            .songIdentificationNote = songIdentificationNote(recognitionSessions_.get()),
+            .songIdentificationNote = [this] { return songIdentificationNote(recognitionSessions_.get()); },
         });
     };
     const auto& arguments = launch_->arguments();

@@ -338,6 +338,8 @@ void SettingsView::relaunchForSync()
 void SettingsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The token file may have been mended, or spoiled, since the window was last shown.
+    songIdentificationNote_ = services_.songIdentificationNote ? services_.songIdentificationNote() : std::nullopt;
     refreshLaunchAtLogin();
     refreshNotificationPermission();
 }
@@ -372,8 +374,8 @@ void SettingsView::refreshForm()
         trackNotificationsNote_->showNote(SettingsNote::Symbol::warning, QString::fromLatin1(kNoNotificationService));
     } else {
         QString note = QStringLiteral("Notifications are available only for stations with real song titles.");
-        if (services_.songIdentificationNote)
-            note += QLatin1Char(' ') + qs(*services_.songIdentificationNote);
+        if (songIdentificationNote_)
+            note += QLatin1Char(' ') + qs(*songIdentificationNote_);
         trackNotificationsNote_->showNote(SettingsNote::Symbol::none, note);
     }
 

@@ -70,8 +70,9 @@ public:
         platform::NotificationCenter* notificationCenter = nullptr;
         // Whether a notification service is there to show ours.
         std::function<bool()> hasNotificationService;
-        // Added to the note under the song-notification switch; none: songs are identified.
-        std::optional<std::string> songIdentificationNote;
+        // Asked each time the view is shown: added to the note under the song-notification
+        // switch; none (or no function): songs are identified.
+        std::function<std::optional<std::string>()> songIdentificationNote;
         std::unique_ptr<platform::LoginItem> loginItem;
         std::unique_ptr<platform::FolderChooser> folderChooser;
         // Opens the recordings folder; none: nothing opens.
@@ -115,6 +116,7 @@ private:
     std::optional<std::string> launchAtLoginMessage_;
     std::optional<std::string> recordingFolderMessage_;
     bool notificationsDenied_ = false;
+    std::optional<std::string> songIdentificationNote_;
     BroadcastRecordingState recordingState_;
     platform::UserDefaults::Subscription settingsSubscription_;
 

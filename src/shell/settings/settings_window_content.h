@@ -35,8 +35,9 @@ struct SettingsContentSources {
     // Whether a notification service is running now.
     std::function<bool()> hasNotificationService;
     platform::UrlOpener* urlOpener = nullptr;
-    // Added to the song notifications' note; none: songs are identified.
-    std::optional<std::string> songIdentificationNote;
+    // Asked each time the form is shown: added to the song notifications' note; none (or no
+    // function): songs are identified.
+    std::function<std::optional<std::string>()> songIdentificationNote;
 };
 
 std::unique_ptr<QWidget> makeSettingsContent(const SettingsContentSources& sources);

@@ -46,8 +46,7 @@ public:
                 // No cloud mirror on this desktop: deletions stay on this computer.
                 .devicesSuffix = [] { return std::string(); },
                 .now = [] { return platform::toStoreDate(std::chrono::system_clock::now()); },
-                .songIdentificationNote =
-                    sources.songIdentificationNote ? sources.songIdentificationNote() : std::nullopt,
+                .songIdentificationNote = sources.songIdentificationNote,
             },
             this);
         auto* layout = new QVBoxLayout(this);

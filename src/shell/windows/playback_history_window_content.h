@@ -26,8 +26,8 @@ struct PlaybackHistoryContentSources {
     // Opens the music application when the playlist cannot be played from here; must
     // outlive the windows.
     platform::UrlOpener& opener;
-    // Asked when the window is made: added to the empty history's text; none (or no function):
-    // songs are identified.
+    // Asked each time the window is shown: added to the empty history's text; none (or no
+    // function): songs are identified.
     std::function<std::optional<std::string>()> songIdentificationNote{};
 };
 

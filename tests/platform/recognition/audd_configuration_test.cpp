@@ -8,10 +8,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "concurrency/manual_main_thread.h"
 #include "library/log/app_log.h"
@@ -133,24 +135,36 @@ TEST_F(AudDConfigurationTest, TokenFileOthersCouldReadOrThatIsNoFileIsRefusedByN
         const char* label;
         std::function<void()> prepare;
         std::string why;
+        AudDTokenFileState state;
     };
     const Case cases[] = {
-        {"mode 0644", [&] { writeTokenFile("secret-token", 0644); }, "its mode is 0644, not 0600"},
-        {"mode 0640", [&] { writeTokenFile("secret-token", 0640); }, "its mode is 0640, not 0600"},
+        {"mode 0644", [&] { writeTokenFile("secret-token", 0644); }, "its mode is 0644, not 0600",
+         AudDTokenFileState::readableByOthers},
+        {"mode 0640", [&] { writeTokenFile("secret-token", 0640); }, "its mode is 0640, not 0600",
+         AudDTokenFileState::readableByOthers},
+        {"mode 0604", [&] { writeTokenFile("secret-token", 0604); }, "its mode is 0604, not 0600",
+         AudDTokenFileState::readableByOthers},
+        {"mode 0400", [&] { writeTokenFile("secret-token", 0400); }, "its mode is 0400, not 0600",
+         AudDTokenFileState::unusable},
+        {"mode 0620", [&] { writeTokenFile("secret-token", 0620); }, "its mode is 0620, not 0600",
+         AudDTokenFileState::unusable},
         {"a link",
          [&] {
              const std::filesystem::path target = config.writeFile("elsewhere", "secret-token");
              ::chmod(target.c_str(), 0600);
              std::filesystem::create_symlink(target, file);
          },
-         "it is a symbolic link"},
-        {"a folder", [&] { std::filesystem::create_directories(file); }, "it is not a regular file"},
-        {"empty", [&] { writeTokenFile(" \n", 0600); }, "it holds no usable token"},
+         "it is a symbolic link", AudDTokenFileState::unusable},
+        {"a folder", [&] { std::filesystem::create_directories(file); }, "it is not a regular file",
+         AudDTokenFileState::unusable},
+        {"empty", [&] { writeTokenFile(" \n", 0600); }, "it holds no usable token", AudDTokenFileState::unusable},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(file);
         sink->clear();
         c.prepare();
+        // The windows see the refusal the recognition setup logs.
+        EXPECT_EQ(currentAudDTokenFileState(), c.state) << c.label;
         EXPECT_FALSE(loadAudDConfiguration().has_value()) << c.label;
         EXPECT_EQ(warnings(), (std::vector<std::string>{"ignored the AudD token file " + file.string() + ": " + c.why}))
             << c.label;
@@ -162,6 +176,19 @@ TEST_F(AudDConfigurationTest, TokenFileOthersCouldReadOrThatIsNoFileIsRefusedByN
     for (const std::string& line : warnings()) {
         EXPECT_EQ(line.find("secret-token"), std::string::npos) << line;
     }
+}
+
+TEST_F(AudDConfigurationTest, TheFileStateIsTheOneTheSetupActsOn) {
+    EXPECT_EQ(currentAudDTokenFileState(), AudDTokenFileState::missing);
+    writeTokenFile("file-token\n", 0600);
+    EXPECT_EQ(currentAudDTokenFileState(), AudDTokenFileState::usable);
+    EXPECT_EQ(readAudDTokenFile(config.file("Tovalune/audd-token")).token, "file-token");
+    // With a token in the environment the file is not read, so it has no state to show.
+    writeTokenFile("file-token\n", 0644);
+    const ScopedVariable fromEnvironment("AUDD_API_TOKEN", "from-environment");
+    EXPECT_EQ(currentAudDTokenFileState(), std::nullopt);
+    EXPECT_TRUE(loadAudDConfiguration().has_value());
+    EXPECT_TRUE(warnings().empty());
 }
 
 TEST_F(AudDConfigurationTest, EndpointOverrideMustProtectTheToken) {

@@ -311,11 +311,12 @@ TEST_F(AudDRecognitionServiceTest, RefusedTokenOrExhaustedLimitTurnsTheFactoryUn
         const auto noMatches = caseReports.noMatches();
         ASSERT_EQ(noMatches.size(), 1u);
         EXPECT_EQ(noMatches[0]->domain, kAudDErrorDomain);
+        // The recogniser logs this report as the refusal's one error line: the factory adds none.
+        EXPECT_TRUE(noMatches[0]->message().starts_with(
+            "AudD refused the API token, song recognition is off until Tovalune restarts: "))
+            << noMatches[0]->message();
         EXPECT_EQ(laterReports.count(), 0u);
-        const std::vector<std::string> warnings = linesOfType(LogType::error);
-        ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_TRUE(warnings[0].starts_with("AudD refused the API token, song recognition is off until Tovalune restarts: "))
-            << warnings[0];
+        EXPECT_EQ(linesOfType(LogType::error), std::vector<std::string>{});
     }
 }
 

@@ -1,14 +1,19 @@
 // Without a recognition service no song is ever identified: the welcome's page about songs and
 // the empty Playback History, as the program makes them, say that songs are identified only
-// with an AudD token and where it goes; with a service they stay as they were.
+// with an AudD token and where it goes, or why the token file there is refused and what to
+// run; with a service they stay as they were.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -22,37 +27,13 @@
 #include "shell/program/song_identification_note.h"
 #include "shell/about/support_window_contents.h"
 #include "shell/tray/status_bar_fixture.h"
+#include "shell/program/audd_token_place.h"
 #include "support/fake_cloud_sync.h"
 #include "support/test_artifacts.h"
 #include "support/wait_until.h"
 
 namespace tovalune::test {
 namespace {
-
-// Sets an environment variable for the life of the object, then puts back what was there.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, std::optional<std::string> value) : name_(name)
-    {
-        if (const char* saved = std::getenv(name))
-            saved_ = saved;
-        set(value);
-    }
-    ~ScopedVariable() { set(saved_); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    void set(const std::optional<std::string>& value)
-    {
-        if (value)
-            ::setenv(name_, value->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    const char* name_;
-    std::optional<std::string> saved_;
-};
 
 TEST(SongIdentificationNote, OnlyWithoutAServiceAndNamingWhereTheTokenGoes)
 {
@@ -73,6 +54,7 @@ TEST(SongIdentificationNote, OnlyWithoutAServiceAndNamingWhereTheTokenGoes)
              Case{"/", "/etc/xdg", "/etc/xdg/Tovalune/audd-token"},
          }) {
         SCOPED_TRACE(place.tokenFile);
+        const ScopedVariable token("AUDD_API_TOKEN", std::nullopt);
         const ScopedVariable home("HOME", place.home);
         const ScopedVariable configHome("XDG_CONFIG_HOME", place.configHome);
         const std::string expected = "Songs are identified only with an AudD token: set it in the AUDD_API_TOKEN "
@@ -82,18 +64,98 @@ TEST(SongIdentificationNote, OnlyWithoutAServiceAndNamingWhereTheTokenGoes)
     }
 }
 
+constexpr const char* kWhereTheTokenGoes =
+    "Songs are identified only with an AudD token: set it in the AUDD_API_TOKEN environment variable or in "
+    "~/.config/Tovalune/audd-token, readable only by you.";
+constexpr const char* kReadableByOthers =
+    "Songs are not identified because others can read ~/.config/Tovalune/audd-token: run chmod 600 "
+    "~/.config/Tovalune/audd-token and restart Tovalune.";
+constexpr const char* kUnusable =
+    "Songs are not identified because Tovalune cannot use ~/.config/Tovalune/audd-token: make it a file of yours "
+    "with mode 600 that holds only the AudD token, and restart Tovalune.";
+
+// The note follows the token file as the recognition setup reads it, at the time it is asked.
+TEST(SongIdentificationNote, SaysWhyATokenFileThereIsRefusedAndWhatToRun)
+{
+    const platform::UnavailableRecognitionSessionFactory unavailable;
+    const AudDTokenPlace place;
+    struct Case {
+        const char* label;
+        std::function<void()> prepare;
+        std::string note;
+    };
+    const Case cases[] = {
+        {"no file", [&] { place.remove(); }, kWhereTheTokenGoes},
+        {"mode 0644", [&] { place.write("secret-token\n", 0644); }, kReadableByOthers},
+        {"mode 0640", [&] { place.write("secret-token\n", 0640); }, kReadableByOthers},
+        {"mode 0604", [&] { place.write("secret-token\n", 0604); }, kReadableByOthers},
+        {"mode 0400", [&] { place.write("secret-token\n", 0400); }, kUnusable},
+        {"mode 0620", [&] { place.write("secret-token\n", 0620); }, kUnusable},
+        {"no token in it", [&] { place.write(" \n", 0600); }, kUnusable},
+        {"a folder", [&] { place.remove(); std::filesystem::create_directories(place.file()); }, kUnusable},
+        // Mended after the start: the run still has no service, the next one will.
+        {"usable", [&] { place.write("secret-token\n", 0600); }, kWhereTheTokenGoes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        c.prepare();
+        EXPECT_EQ(songIdentificationNote(&unavailable), c.note);
+        EXPECT_EQ(songIdentificationNote(nullptr), c.note);
+    }
+
+    place.write("secret-token\n", 0644);
+    const platform::AudDRecognitionSessionFactory configured(
+        platform::AudDConfiguration{.endpoint = "https://api.audd.io/", .token = platform::AudDToken("secret")});
+    EXPECT_EQ(songIdentificationNote(&configured), std::nullopt);
+    // A token in the environment comes first: the file is not read, so it is not blamed.
+    const ScopedVariable fromEnvironment("AUDD_API_TOKEN", " ");
+    EXPECT_EQ(songIdentificationNote(&unavailable), kWhereTheTokenGoes);
+}
+
+// The command stays one the shell runs as it stands, wherever the configuration folder is.
+TEST(SongIdentificationNote, TheChmodCommandQuotesAPathTheShellWouldSplit)
+{
+    const platform::UnavailableRecognitionSessionFactory unavailable;
+    const AudDTokenPlace place;
+    const TempDir elsewhere("tovalune-it's here");
+    const std::string home = std::getenv("HOME");
+    const std::string outside = elsewhere.path().string();
+    std::string quotedOutside = outside;
+    quotedOutside.replace(quotedOutside.find("it's"), 4, "it'\\''s");
+    struct Case {
+        std::string configHome;
+        std::string shown;
+        std::string argument;
+    };
+    for (const Case& c : {
+             Case{home + "/my config", "~/my config/Tovalune/audd-token", "~/'my config/Tovalune/audd-token'"},
+             Case{outside, outside + "/Tovalune/audd-token",
+                  "'" + quotedOutside + "/Tovalune/audd-token'"},
+         }) {
+        SCOPED_TRACE(c.configHome);
+        const ScopedVariable configHome("XDG_CONFIG_HOME", c.configHome);
+        const std::filesystem::path file = std::filesystem::path(c.configHome) / "Tovalune" / "audd-token";
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << "secret-token\n";
+        ::chmod(file.c_str(), 0644);
+        EXPECT_EQ(songIdentificationNote(&unavailable), "Songs are not identified because others can read " +
+                                                            c.shown + ": run chmod 600 " + c.argument +
+                                                            " and restart Tovalune.");
+    }
+}
+
 class SongIdentificationWindows : public StatusBarFixture {
 protected:
     SongIdentificationWindows()
     {
         cloudSync = cloud.get();
         windowContents.welcome = [this](const WelcomeWindowContext& context) {
-            return makeWelcomeContent(context, [] { return true; }, note);
+            return makeWelcomeContent(context, [] { return true; }, askNote());
         };
         windowContents.playbackHistory = playbackHistoryContent({
             .defaults = platform::UserDefaults::inMemory(mainThread),
             .opener = urlOpener,
-            .songIdentificationNote = [this] { return note; },
+            .songIdentificationNote = [this] { return askNote(); },
         });
     }
 
@@ -135,6 +197,8 @@ protected:
     std::shared_ptr<CloudSyncStatus> cloud =
         CloudSyncStatus::make(mainThread, std::make_shared<FakeCloudSyncBackend>(), false);
     std::optional<std::string> note;
+    // What the windows ask for their note when they are shown.
+    std::function<std::optional<std::string>()> askNote = [this] { return note; };
 };
 
 TEST_F(SongIdentificationWindows, WithoutATokenTheWelcomeAndTheEmptyHistorySaySo)
@@ -156,6 +220,35 @@ TEST_F(SongIdentificationWindows, WithoutATokenTheWelcomeAndTheEmptyHistorySaySo
     EXPECT_EQ(empty->description().toStdString(), "Successfully identified tracks will appear here. " + *note);
     saveScreenshot(*controller->windows().window(AppWindows::Kind::playbackHistory),
                    "history-empty-without-token.png");
+}
+
+// The program's own note, asked as each window is shown: a token file that others can read is
+// named with the command that mends it.
+TEST_F(SongIdentificationWindows, ATokenFileOthersCanReadIsNamedWithTheCommandThatMendsIt)
+{
+    const AudDTokenPlace place;
+    askNote = [] { return songIdentificationNote(nullptr); };
+    makeController();
+
+    HistoryEmptyState* empty = emptyHistory();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->description().toStdString(),
+              std::string("Successfully identified tracks will appear here. ") + kWhereTheTokenGoes);
+    controller->windows().close(AppWindows::Kind::playbackHistory);
+
+    // Saved with the usual mode while the window was closed.
+    place.write("secret-token\n", 0644);
+    empty = emptyHistory();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->description().toStdString(),
+              std::string("Successfully identified tracks will appear here. ") + kReadableByOthers);
+    saveScreenshot(*controller->windows().window(AppWindows::Kind::playbackHistory),
+                   "history-empty-token-readable-by-others.png");
+
+    const QString songs = songsPage();
+    EXPECT_TRUE(songs.contains(QString::fromLatin1(kReadableByOthers))) << songs.toStdString();
+    saveScreenshot(*controller->windows().window(AppWindows::Kind::welcome),
+                   "welcome-songs-token-readable-by-others.png");
 }
 
 TEST_F(SongIdentificationWindows, WithATokenTheyStayAsTheyWere)

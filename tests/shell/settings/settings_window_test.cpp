@@ -9,12 +9,17 @@
 #include <QPushButton>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
 
 #include "library/cloud_sync_status.h"
 #include "library/launch_mode.h"
 #include "platform/cloud/unavailable_cloud_sync_backend.h"
 #include "recording/broadcast_recorder.h"
 #include "recording/broadcast_recorder_probe.h"
+#include "shell/program/audd_token_place.h"
+#include "shell/program/song_identification_note.h"
 #include "shell/windows/dark_appearance.h"
 #include "shell/settings/settings_view.h"
 #include "shell/settings/settings_window_content.h"
@@ -25,6 +30,9 @@ namespace tovalune::test {
 namespace {
 
 constexpr std::string_view kSongTitlesNote = "Notifications are available only for stations with real song titles.";
+constexpr std::string_view kReadableByOthersNote =
+    "Songs are not identified because others can read ~/.config/Tovalune/audd-token: run chmod 600 "
+    "~/.config/Tovalune/audd-token and restart Tovalune.";
 
 class SettingsWindowRoute : public StatusBarFixture {
 protected:
@@ -40,7 +48,7 @@ protected:
                 .notificationCenter = nullptr,
                 .hasNotificationService = [this] { return hasNotificationService; },
                 .urlOpener = &urlOpener,
-                .songIdentificationNote = songNote,
+                .songIdentificationNote = [this] { return askSongNote(); },
             });
         };
     }
@@ -74,6 +82,8 @@ protected:
     std::shared_ptr<platform::UserDefaults> settingsDefaults = platform::UserDefaults::inMemory(mainThread);
     bool hasNotificationService = true;
     std::optional<std::string> songNote;
+    // What the form asks for its song note each time it is shown.
+    std::function<std::optional<std::string>()> askSongNote = [this] { return songNote; };
     BroadcastRecorder recorder{mainThread};
     std::shared_ptr<CloudSyncStatus> cloud =
         CloudSyncStatus::make(mainThread, std::make_shared<platform::UnavailableCloudSyncBackend>(), false);
@@ -123,6 +133,41 @@ TEST_F(SettingsWindowRoute, WithoutATokenTheSongNoteSaysWhereItGoes)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(songNoteText(*window), std::string(kSongTitlesNote) + " " + *songNote);
     saveScreenshot(*window, "settings-without-token.png");
+}
+
+// The program's own note, asked each time the form is shown: a token file saved with the
+// usual mode is named with the command that mends it.
+TEST_F(SettingsWindowRoute, ATokenFileOthersCanReadIsNamedWithTheCommandThatMendsIt)
+{
+    const AudDTokenPlace place;
+    askSongNote = [] { return songIdentificationNote(nullptr); };
+    makeController();
+    QWidget* window = openSettingsFromTheMenu();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(songNoteText(*window), std::string(kSongTitlesNote) +
+                                         " Songs are identified only with an AudD token: set it in the AUDD_API_TOKEN "
+                                         "environment variable or in ~/.config/Tovalune/audd-token, readable only by "
+                                         "you.");
+    window->close();
+
+    place.write("secret-token\n", 0644);
+    window = openSettingsFromTheMenu();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(songNoteText(*window), std::string(kSongTitlesNote) + " " + std::string(kReadableByOthersNote));
+    saveScreenshot(*window, "settings-token-readable-by-others.png");
+}
+
+TEST_F(SettingsWindowRoute, DarkScreenshotOfATokenFileOthersCanRead)
+{
+    applyDarkAppearance(*qApp);
+    const AudDTokenPlace place;
+    place.write("secret-token\n", 0644);
+    askSongNote = [] { return songIdentificationNote(nullptr); };
+    makeController();
+    QWidget* window = openSettingsFromTheMenu();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(songNoteText(*window), std::string(kSongTitlesNote) + " " + std::string(kReadableByOthersNote));
+    saveScreenshot(*window, "settings-token-readable-by-others-dark.png");
 }
 
 } // namespace
