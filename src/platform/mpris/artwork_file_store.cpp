@@ -1,6 +1,7 @@
 #include "platform/mpris/artwork_file_store.h"
 
 #include "library/log/app_log.h"
+#include "platform/files/private_folders.h"
 #include "platform/mpris/fast_png.h"
 
 #include <QFile>
@@ -100,8 +101,8 @@ bool ArtworkFileStore::ensureFolder()
 {
     if (folder_)
         return true;
-    std::error_code error;
-    std::filesystem::create_directories(parent_, error);
+    // A failure shows in mkdtemp's.
+    createPrivateFolders(parent_);
     std::string pattern = (parent_ / kFolderTemplate).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
