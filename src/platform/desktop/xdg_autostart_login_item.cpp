@@ -7,6 +7,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/files/private_folders.h"
+
 namespace tovalune::platform {
 
 namespace {
@@ -119,9 +121,7 @@ std::string XdgAutostartLoginItem::entryText() const
 
 std::optional<std::string> XdgAutostartLoginItem::registerItem()
 {
-    std::error_code error;
-    std::filesystem::create_directories(file_.parent_path(), error);
-    if (error)
+    if (const std::error_code error = createPrivateFolders(file_.parent_path()))
         return "Could not create " + file_.parent_path().string() + ": " + error.message();
     QSaveFile file(QString::fromStdString(file_.string()));
     const std::string text = entryText();

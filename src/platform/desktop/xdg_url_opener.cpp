@@ -8,6 +8,8 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace tovalune::platform {
@@ -50,13 +52,29 @@ private:
     bool given_ = false;
 };
 
+// Our environment without the activation token we were started with: that one is spent.
+// Only a token handed over with a request (a notification's action) may travel.
+QProcessEnvironment childEnvironment(const std::optional<std::string>& activationToken)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+    environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
+    if (activationToken && !activationToken->empty()) {
+        environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QString::fromStdString(*activationToken));
+        environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QString::fromStdString(*activationToken));
+    }
+    return environment;
+}
+
 // A child process owned by `opener`, with nothing to read from; deleted once it has ended.
-QProcess* makeChild(QObject& opener, const QString& program, const QStringList& arguments)
+QProcess* makeChild(QObject& opener, const QString& program, const QStringList& arguments,
+                    const std::optional<std::string>& activationToken)
 {
     auto* process = new QProcess(&opener);
     process->setProgram(program);
     // A list, no shell: a link cannot become a command.
     process->setArguments(arguments);
+    process->setProcessEnvironment(childEnvironment(activationToken));
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
@@ -92,17 +110,8 @@ XdgUrlOpener::~XdgUrlOpener()
 void XdgUrlOpener::open(const std::string& url, const std::optional<std::string>& activationToken, Completion done)
 {
     const auto answer = std::make_shared<OneAnswer>(*this, std::move(done));
-    QProcess* process = makeChild(*this, QStringLiteral("xdg-open"), {QString::fromStdString(url)});
+    QProcess* process = makeChild(*this, QStringLiteral("xdg-open"), {QString::fromStdString(url)}, activationToken);
     process->setStandardOutputFile(QProcess::nullDevice());
-    // A token we were started with is spent; only the one of this request may travel.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
-    environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
-    if (activationToken && !activationToken->empty()) {
-        environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QString::fromStdString(*activationToken));
-        environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QString::fromStdString(*activationToken));
-    }
-    process->setProcessEnvironment(environment);
     connect(process, &QProcess::finished, process, [answer](int exitCode, QProcess::ExitStatus status) {
         answer->give(status == QProcess::NormalExit && exitCode == 0);
     });
@@ -124,7 +133,8 @@ void XdgUrlOpener::hasHandler(const std::string& scheme, HandlerAnswer answer)
     }
     QProcess* query = makeChild(*this, QStringLiteral("xdg-mime"),
                                 {QStringLiteral("query"), QStringLiteral("default"),
-                                 QStringLiteral("x-scheme-handler/") + QString::fromStdString(scheme)});
+                                 QStringLiteral("x-scheme-handler/") + QString::fromStdString(scheme)},
+                                std::nullopt);
     connect(query, &QProcess::finished, query, [oneAnswer, query](int exitCode, QProcess::ExitStatus status) {
         oneAnswer->give(status == QProcess::NormalExit && exitCode == 0 &&
                         !query->readAllStandardOutput().trimmed().isEmpty());

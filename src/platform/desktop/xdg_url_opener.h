@@ -34,7 +34,8 @@ public:
 
     using UrlOpener::open;
     // The token goes to xdg-open as XDG_ACTIVATION_TOKEN (Wayland) and DESKTOP_STARTUP_ID
-    // (X11); without one, neither is passed on from our own environment.
+    // (X11); without one, neither is passed on from our own environment. xdg-mime never
+    // gets one.
     void open(const std::string& url, const std::optional<std::string>& activationToken, Completion done) override;
     void hasHandler(const std::string& scheme, HandlerAnswer answer) override;
 

@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/files/private_folders.h"
+
 namespace tovalune::platform {
 
 namespace {
@@ -59,20 +61,12 @@ std::string failure(std::string_view what, const std::filesystem::path& path, in
     return std::string(what) + " " + path.string() + ": " + std::strerror(error);
 }
 
-// XDG asks for 0700 on folders it creates for a user's files.
 std::optional<std::string> ensureFolder(const std::filesystem::path& folder) {
     if (folder.empty()) {
         return std::nullopt;
     }
-    std::error_code error;
-    if (std::filesystem::is_directory(folder, error)) {
-        return std::nullopt;
-    }
-    if (const auto parentProblem = ensureFolder(folder.parent_path())) {
-        return parentProblem;
-    }
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        return failure("could not create", folder, errno);
+    if (const std::error_code error = createPrivateFolders(folder)) {
+        return failure("could not create", folder, error.value());
     }
     return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/files/private_folders.h"
 #include "platform/store/connection_setup.h"
 #include "platform/store/persistent_identifier.h"
 #include "platform/store/schema_preparation.h"
@@ -28,17 +29,15 @@ StoreError folderError(const std::filesystem::path& folder, const std::error_cod
                     "The folder " + folder.string() + " could not be created: " + error.message() + "."};
 }
 
-// Creates the store's folder; a folder made here is readable by its owner only, since
-// the store holds the listener's history.
+// Creates the store's folder; folders made here, the data folder above it included, are
+// readable by their owner only, since the store holds the listener's history.
 StoreStatus ensureFolder(const std::filesystem::path& folder) {
   std::error_code error;
   if (std::filesystem::is_directory(folder, error)) return {};
   if (std::filesystem::exists(folder, error)) {
     return StoreError{StoreErrorCode::openFailed, 0, "The path " + folder.string() + " is not a folder."};
   }
-  if (!std::filesystem::create_directories(folder, error) && error) return folderError(folder, error);
-  std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
-                               error);
+  if (const std::error_code made = createPrivateFolders(folder)) return folderError(folder, made);
   return {};
 }
 

@@ -3,8 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
+
+#include "platform/files/private_folders.h"
 
 namespace tovalune::recognition {
 namespace {
@@ -50,13 +51,8 @@ void makePrivate(const std::filesystem::path& folder) {
 } // namespace
 
 bool preparePrivateImageCacheFolder(const std::filesystem::path& folder) {
-    // Each missing level is made 0700 from the start, never open for a moment.
-    std::filesystem::path made;
-    for (const std::filesystem::path& part : folder) {
-        made /= part;
-        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
-            return false;
-        }
+    if (platform::createPrivateFolders(folder)) {
+        return false;
     }
     if (folder.parent_path().filename() == kApplicationFolder) {
         makePrivate(folder.parent_path());

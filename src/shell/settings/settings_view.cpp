@@ -308,11 +308,21 @@ void SettingsView::showRecordingFolder()
         return;
     }
     auto& access = *std::get<std::unique_ptr<RecordingDestinationAccess>>(opened);
-    if (services_.urlOpener != nullptr)
-        services_.urlOpener->open(
-            QUrl::fromLocalFile(QString::fromStdString(access.url().string())).toString().toStdString(), {});
-    access.stopAccessing();
     recordingFolderMessage_.reset();
+    if (services_.urlOpener != nullptr) {
+        // Nothing may open folders at all: the user still learns where the folder is.
+        services_.urlOpener->open(
+            QUrl::fromLocalFile(QString::fromStdString(access.url().string())).toString().toStdString(),
+            [view = QPointer<SettingsView>(this), folder = access.url()](bool shown) {
+                if (shown || !view)
+                    return;
+                view->recordingFolderMessage_ =
+                    "Could not open the recordings folder: no application could show the folder “" + folder.string() +
+                    "”.";
+                view->refreshForm();
+            });
+    }
+    access.stopAccessing();
     refreshForm();
 }
 

@@ -23,6 +23,8 @@ const AppWindows::Frame kPlaybackHistoryFrame{"Playback History", kListWindowSiz
 const AppWindows::Frame kSettingsFrame{"Tovalune Settings", std::nullopt, false};
 const AppWindows::Frame kAboutFrame{"About Tovalune", std::nullopt, false};
 
+constexpr std::string_view kRevealFailedTitle = "Recording Could Not Be Revealed";
+
 // An empty factory shows a placeholder in its place.
 template <typename Context>
 std::unique_ptr<QWidget> makeContent(const WindowContents::Factory<Context>& factory, const Context& context,
@@ -159,11 +161,11 @@ void StatusBarController::endPreview()
 void StatusBarController::revealRecording(const std::string& fileName,
                                           const std::optional<std::string>& activationToken)
 {
-    constexpr std::string_view kTitle = "Recording Could Not Be Revealed";
     const RecordingsFolder recordings =
         recordingsFolder_ ? recordingsFolder_() : RecordingsFolder{std::nullopt, "No recordings folder is set."};
     if (!recordings.folder) {
-        showAlert("Could not reveal the saved recording: " + recordings.problem, std::string(kTitle), true);
+        showAlert("Could not reveal the saved recording: " + recordings.problem, std::string(kRevealFailedTitle),
+                  true);
         return;
     }
     // One plain name inside the folder; a path could lead anywhere.
@@ -172,16 +174,26 @@ void StatusBarController::revealRecording(const std::string& fileName,
     const std::filesystem::path file = *recordings.folder / name;
     std::error_code error;
     if (!isPlainName || !std::filesystem::is_regular_file(file, error)) {
-        showAlert("The saved recording could not be found in the current recordings folder.", std::string(kTitle),
-                  true);
+        showAlert("The saved recording could not be found in the current recordings folder.",
+                  std::string(kRevealFailedTitle), true);
         return;
     }
     const QPointer<StatusBarController> weak(this);
+    // When nothing opens it either, the user learns where the recording is.
     auto openFolder = [weak, folder = *recordings.folder, activationToken] {
-        if (weak && weak->urlOpener_ != nullptr)
-            weak->urlOpener_->open(
-                QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString().toStdString(),
-                activationToken, {});
+        if (!weak)
+            return;
+        const std::string nothingOpens =
+            "Could not reveal the saved recording: no application could show the folder “" + folder.string() + "”.";
+        if (weak->urlOpener_ == nullptr) {
+            weak->showAlert(nothingOpens, std::string(kRevealFailedTitle), false);
+            return;
+        }
+        weak->urlOpener_->open(QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString().toStdString(),
+                               activationToken, [weak, nothingOpens](bool opened) {
+                                   if (!opened && weak)
+                                       weak->showAlert(nothingOpens, std::string(kRevealFailedTitle), false);
+                               });
     };
     if (!fileRevealer_) {
         openFolder();

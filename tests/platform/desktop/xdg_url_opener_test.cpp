@@ -23,10 +23,10 @@ using namespace std::chrono_literals;
 using test::pumpQtEvents;
 using test::waitUntil;
 
-// Stand-ins for xdg-open and xdg-mime, first on PATH for the test's length. xdg-open notes
-// each link and the activation tokens it was given, stays running while the file "hold" exists and exits with the code in
-// "exit-code"; xdg-mime names a handler for the schemes listed in "handled" and hangs while
-// "hang" exists.
+// Stand-ins for xdg-open and xdg-mime, first on PATH for the test's length. Both note the
+// activation tokens they were given. xdg-open notes each link, stays running while the file
+// "hold" exists and exits with the code in "exit-code"; xdg-mime names a handler for the
+// schemes listed in "handled" and hangs while "hang" exists.
 class StandInTools {
 public:
     StandInTools() : savedPath_(qgetenv("PATH"))
@@ -40,6 +40,8 @@ public:
                             "[ -e '" + dir + "/exit-code' ] && exit \"$(cat '" + dir + "/exit-code')\"\n"
                             "exit 0\n");
         install("xdg-mime", "#!/bin/sh\n"
+                            "printf '%s|%s\\n' \"${XDG_ACTIVATION_TOKEN-none}\" \"${DESKTOP_STARTUP_ID-none}\" >> '" +
+                                dir + "/mime-tokens'\n"
                             "while [ -e '" + dir + "/hang' ]; do sleep 0.01; done\n"
                             "scheme=\"${3#x-scheme-handler/}\"\n"
                             "grep -qx \"$scheme\" '" + dir + "/handled' 2>/dev/null && echo handler.desktop\n"
@@ -55,6 +57,7 @@ public:
 
     std::string opened() const { return contents("opened"); }
     std::string tokens() const { return contents("tokens"); }
+    std::string mimeTokens() const { return contents("mime-tokens"); }
 
 private:
     std::string contents(const std::string& name) const
@@ -146,9 +149,11 @@ TEST_F(XdgUrlOpenerTest, TheActivationTokenGoesToTheOpenedApplicationAndOnlyOnce
     qputenv("DESKTOP_STARTUP_ID", "spent");
     EXPECT_EQ(openAndWait(opener, "file:///tmp/Recordings", "token-1"), true);
     EXPECT_EQ(openAndWait(opener, "https://example.com/"), true);
+    EXPECT_EQ(askAndWait(opener, "music"), false);
     qunsetenv("XDG_ACTIVATION_TOKEN");
     qunsetenv("DESKTOP_STARTUP_ID");
     EXPECT_EQ(tools.tokens(), "token-1|token-1\nnone|none\n");
+    EXPECT_EQ(tools.mimeTokens(), "none|none\n") << "xdg-mime never gets one";
 }
 
 TEST_F(XdgUrlOpenerTest, HandlersAreAskedOfXdgMime)

@@ -29,6 +29,7 @@
 #include "support/fake_notification_center.h"
 #include "support/qt_widgets_application.h"
 #include "support/temp_dir.h"
+#include "support/test_artifacts.h"
 
 namespace tovalune::test {
 namespace {
@@ -408,6 +409,24 @@ TEST_F(SettingsForm, FolderProblemsShowInOrange)
     EXPECT_TRUE(urlOpener.opened.empty());
 
     std::filesystem::remove(downloads.file("Tovalune Recordings"));
+    button("showRecordingFolder").click();
+    EXPECT_EQ(note("recordingFolderStatus"), std::nullopt) << "the next success clears the message";
+}
+
+TEST_F(SettingsForm, WhenNothingOpensFoldersTheNoteSaysWhereTheFolderIs)
+{
+    makeView();
+    urlOpener.refused = {"file"};
+    button("showRecordingFolder").click();
+    ASSERT_EQ(urlOpener.opened.size(), 1u);
+    EXPECT_EQ(note("recordingFolderStatus"), "Could not open the recordings folder: no application could show the "
+                                             "folder “" +
+                                                 store.directoryURL().string() + "”.");
+    const auto screenshot = testArtifactsFolder() / "shell" / "settings-folder-not-shown.png";
+    std::filesystem::create_directories(screenshot.parent_path());
+    EXPECT_TRUE(view->grab().save(QString::fromStdString(screenshot.string())));
+
+    urlOpener.refused.clear();
     button("showRecordingFolder").click();
     EXPECT_EQ(note("recordingFolderStatus"), std::nullopt) << "the next success clears the message";
 }

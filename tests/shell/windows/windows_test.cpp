@@ -351,6 +351,22 @@ TEST_F(Reveal, WithoutAFileManagerServiceTheFolderOpens)
               std::vector{QUrl::fromLocalFile(QString::fromStdString(folder.path().string())).toString().toStdString()});
 }
 
+TEST_F(Reveal, WhenNothingOpensFoldersTheAlertSaysWhereTheRecordingIs)
+{
+    fileRevealer = std::make_unique<platform::FileManager1Revealer>(QDBusConnection::sessionBus());
+    urlOpener.refused = {"file"};
+    makeController();
+    controller->revealRecording("Jazz 2026-12-16 13.00.mp3", "token-9");
+    ASSERT_TRUE(waitUntil(pumpQtEvents, [&] { return !alerts.alerts.empty(); }));
+    EXPECT_EQ(urlOpener.opened.size(), 1u) << "the folder was tried";
+    ASSERT_EQ(alerts.alerts.size(), 1u);
+    EXPECT_EQ(alerts.alerts[0], (platform::WarningAlert{"Recording Could Not Be Revealed",
+                                                        "Could not reveal the saved recording: no application could "
+                                                        "show the folder “" +
+                                                            folder.path().string() + "”.",
+                                                        {"OK"}}));
+}
+
 TEST_F(Reveal, ProblemsAlertAndOfferTheSettings)
 {
     struct Case {
