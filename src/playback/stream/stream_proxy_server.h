@@ -24,6 +24,7 @@
 #include "net/url.h"
 #include "playback/stream/bytes.h"
 #include "playback/stream/stream_proxy_callbacks.h"
+#include "playback/stream/stream_proxy_limits.h"
 #include "playback/stream/unique_fd.h"
 
 namespace tovalune::stream {
@@ -51,6 +52,9 @@ class StreamProxyServer final {
   // Starts listening and accepting at once; there is no separate start step. A failure
   // leaves nothing behind: no socket stays open and no thread runs.
   static StreamProxyStart start(net::Url upstreamURL, StreamProxyCallbacks callbacks);
+  // The same with other limits (tests shorten them).
+  static StreamProxyStart startWithLimits(net::Url upstreamURL, StreamProxyCallbacks callbacks,
+                                          StreamProxyLimits limits);
 
   // Stops, then waits for the accept and connection threads, which stop() has woken.
   // Destroyed from inside a callback, it leaves the calling thread to finish alone.
