@@ -240,13 +240,42 @@ TEST(StreamProxyServer, PlayersThatLeaveEndTheWaitForASilentStation) {
 
     players.clear();
     EXPECT_TRUE(test::waitUntil([&] {
-      return std::all_of(proxied.begin(), proxied.end(), [](const test::UniqueFd& fd) { return peerHasClosedByNow(fd.get()); });
+      return std::all_of(proxied.begin(), proxied.end(),
+                         [](const test::UniqueFd& fd) { return peerHasClosedByNow(fd.get()); });
     }));
     EXPECT_TRUE(test::waitUntil([&] {
       PlayerClient next(*server->localURL().port());
       return next.send("GET /nope HTTP/1.1\r\n\r\n") &&
              splitReply(next.readToEnd()).statusLine() == "HTTP/1.1 404 Not Found";
     }));
+  }
+}
+
+TEST(StreamProxyServer, AStationSilentPastTheHeadDeadlineIsABadGateway) {
+  struct Case {
+    std::string name;
+    bool fillQueue;
+    std::string scheme;
+    std::string statusLine;
+  };
+  for (const Case& c : {Case{"connect", true, "http", "HTTP/1.1 502 Could not connect upstream"},
+                        Case{"handshake", false, "https", "HTTP/1.1 502 Could not open upstream stream"},
+                        Case{"head read", false, "http", "HTTP/1.1 502 Bad upstream URL"}}) {
+    SCOPED_TRACE(c.name);
+    SilentListener upstream(c.fillQueue);
+    const auto server = startProxy(c.scheme + "://127.0.0.1:" + std::to_string(upstream.port()) + "/live", {},
+                                   StreamProxyLimits{.upstreamResponseHead = 300ms});
+    ASSERT_TRUE(server);
+    PlayerClient player(*server->localURL().port());
+    ASSERT_TRUE(player.send(requestText("GET", server->localURL().requestTarget())));
+    test::UniqueFd proxied;
+    if (!c.fillQueue) proxied = upstream.acceptOne();
+
+    EXPECT_EQ(splitReply(player.readToEnd()).statusLine(), c.statusLine);
+    if (!c.fillQueue) {
+      ASSERT_TRUE(proxied.isValid());
+      EXPECT_TRUE(peerHasClosed(proxied.get()));
+    }
   }
 }
 
