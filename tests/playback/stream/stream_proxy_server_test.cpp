@@ -226,7 +226,9 @@ TEST(StreamProxyServer, PlayersThatLeaveEndTheWaitForASilentStation) {
   for (const std::string scheme : {"http", "https"}) {  // waiting for the head, for the handshake
     SCOPED_TRACE(scheme);
     SilentListener upstream;
-    const auto server = startProxy(scheme + "://127.0.0.1:" + std::to_string(upstream.port()) + "/live");
+    // A deadline far away: only the players' leaving may end the waits.
+    const auto server = startProxy(scheme + "://127.0.0.1:" + std::to_string(upstream.port()) + "/live", {},
+                                   StreamProxyLimits{.upstreamResponseHead = std::chrono::hours(1)});
     ASSERT_TRUE(server);
     std::vector<std::unique_ptr<PlayerClient>> players;
     std::vector<test::UniqueFd> proxied;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -382,6 +383,22 @@ TEST(UpstreamFetch, ResponseHeadLimit) {
       EXPECT_EQ(reply.head, "");
     }
   }
+}
+
+// A station that stops sending mid-body holds the proxy no longer than the player stays.
+TEST(UpstreamFetch, APlayerThatLeavesEndsAStalledBody) {
+  LoopbackServer upstream;
+  upstream.route("/live", Response::stall());
+  CallbackRecorder recorder;
+  const auto server = startProxy(upstream.url("/live"), recorder.callbacks());
+  ASSERT_TRUE(server);
+  auto player = std::make_unique<testing::PlayerClient>(*server->localURL().port());
+  ASSERT_TRUE(player->send(testing::requestText("GET", entryTarget(*server))));
+  ASSERT_TRUE(recorder.waitForEvent("contentType audio/mpeg continuous 1"));
+
+  player.reset();
+  EXPECT_TRUE(recorder.waitForEvent("complete 1 false"));
+  EXPECT_TRUE(upstream.waitForOpenConnections(0));
 }
 
 // The deadline is for the head alone: a stream whose body pauses for longer goes on.
