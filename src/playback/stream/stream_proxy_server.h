@@ -4,7 +4,9 @@
 // player localURL(), and serves each player request on its own connection thread, which
 // fetches the station's stream and reports what passes through the callbacks. Only a few
 // connections run at a time, and one that sends no request head soon is closed, so
-// clients that connect and idle cost little and never lock the player out.
+// clients that connect and idle cost little and never lock the player out. Neither does
+// a silent station: a connection ends when its player leaves, and a station's response
+// head has a deadline (StreamProxyLimits).
 //
 //   auto started = StreamProxyServer::start(stationURL, callbacks);
 //   if (!started.server) fail(started.error->message());

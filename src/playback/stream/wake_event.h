@@ -1,7 +1,8 @@
 #pragma once
 
 // A one-way "stop now" signal that blocked socket waits can poll next to their socket
-// (an eventfd). Any thread may signal it; it stays signalled.
+// (an eventfd). Any thread may signal it; it stays signalled. The socket wait itself can
+// also end at a peer's hang-up and at a deadline.
 
 #include <chrono>
 #include <optional>
