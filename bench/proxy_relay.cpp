@@ -48,7 +48,7 @@ Transfer fetch(int port, bool useTLS, const std::string& target) {
   Transfer transfer;
   const auto wake = stream::WakeEvent::create();
   const auto start = Clock::now();
-  auto opened = stream::UpstreamStream::open("127.0.0.1", port, useTLS, *wake);
+  auto opened = stream::UpstreamStream::open("127.0.0.1", port, useTLS, stream::WaitLimits{*wake});
   if (!opened.stream) return transfer;
   const std::string request =
       "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nIcy-MetaData: 1\r\nConnection: close\r\n\r\n";

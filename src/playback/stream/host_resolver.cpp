@@ -52,7 +52,7 @@ struct Lookup {
 
 }  // namespace
 
-std::optional<std::vector<SocketAddress>> resolveHost(const std::string& host, int port, const WakeEvent& wake) {
+std::optional<std::vector<SocketAddress>> resolveHost(const std::string& host, int port, const WaitLimits& limits) {
   if (host.empty() || host.find('\0') != std::string::npos) return std::nullopt;
   if (const auto numeric = lookUp(host, port, true)) return toAddresses(numeric.get());
 
@@ -72,7 +72,7 @@ std::optional<std::vector<SocketAddress>> resolveHost(const std::string& host, i
     return std::nullopt;  // no thread left for the lookup
   }
 
-  if (waitForSocket(lookup->done->fd(), POLLIN, wake) != WaitResult::ready) return std::nullopt;
+  if (waitForSocket(lookup->done->fd(), POLLIN, limits) != WaitResult::ready) return std::nullopt;
   std::lock_guard lock(lookup->mutex);
   if (lookup->addresses.empty()) return std::nullopt;
   return lookup->addresses;

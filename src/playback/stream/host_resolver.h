@@ -1,8 +1,8 @@
 #pragma once
 
-// Name resolution that a WakeEvent can abandon: getaddrinfo cannot be interrupted, so a
+// Name resolution that a WaitLimits can abandon: getaddrinfo cannot be interrupted, so a
 // host name is looked up on a short-lived helper thread that the caller stops waiting
-// for when woken. Numeric addresses are converted at once.
+// for when a limit ends the wait. Numeric addresses are converted at once.
 
 #include <sys/socket.h>
 
@@ -21,8 +21,8 @@ struct SocketAddress {
 };
 
 // Stream-socket addresses for `host` (a name, or an IPv4 or IPv6 literal without
-// brackets), in the order the system prefers. Nothing when the lookup fails or `wake`
-// is signalled first.
-std::optional<std::vector<SocketAddress>> resolveHost(const std::string& host, int port, const WakeEvent& wake);
+// brackets), in the order the system prefers. Nothing when the lookup fails or a limit
+// ends the wait first.
+std::optional<std::vector<SocketAddress>> resolveHost(const std::string& host, int port, const WaitLimits& limits);
 
 }  // namespace tovalune::stream

@@ -15,17 +15,17 @@ bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
 }  // namespace
 
-long receiveSome(int socket, std::uint8_t* buffer, std::size_t capacity, const WakeEvent& wake) {
+long receiveSome(int socket, std::uint8_t* buffer, std::size_t capacity, const WaitLimits& limits) {
   while (true) {
     const ssize_t received = ::recv(socket, buffer, capacity, MSG_DONTWAIT);
     if (received >= 0) return received;
     if (errno == EINTR) continue;
     if (!wouldBlock(errno)) return -1;
-    if (waitForSocket(socket, POLLIN, wake) != WaitResult::ready) return -1;
+    if (waitForSocket(socket, POLLIN, limits) != WaitResult::ready) return -1;
   }
 }
 
-bool sendAll(int socket, ByteView data, const WakeEvent& wake) {
+bool sendAll(int socket, ByteView data, const WaitLimits& limits) {
   std::size_t offset = 0;
   while (offset < data.size()) {
     const ssize_t sent = ::send(socket, data.data() + offset, data.size() - offset, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -35,7 +35,7 @@ bool sendAll(int socket, ByteView data, const WakeEvent& wake) {
     }
     if (sent < 0 && errno == EINTR) continue;
     if (sent == 0 || !wouldBlock(errno)) return false;
-    if (waitForSocket(socket, POLLOUT, wake) != WaitResult::ready) return false;
+    if (waitForSocket(socket, POLLOUT, limits) != WaitResult::ready) return false;
   }
   return true;
 }
@@ -44,7 +44,7 @@ void sendOnce(int socket, ByteView data) {
   [[maybe_unused]] const ssize_t sent = ::send(socket, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
-UniqueFd connectToFirst(const std::vector<SocketAddress>& addresses, const WakeEvent& wake) {
+UniqueFd connectToFirst(const std::vector<SocketAddress>& addresses, const WaitLimits& limits) {
   for (const SocketAddress& address : addresses) {
     UniqueFd socket(::socket(address.family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!socket.isValid()) continue;
@@ -53,9 +53,9 @@ UniqueFd connectToFirst(const std::vector<SocketAddress>& addresses, const WakeE
       return socket;
     }
     if (errno != EINPROGRESS) continue;
-    const WaitResult waited = waitForSocket(socket.get(), POLLOUT, wake);
-    if (waited == WaitResult::woken) return {};
-    if (waited != WaitResult::ready) continue;
+    const WaitResult waited = waitForSocket(socket.get(), POLLOUT, limits);
+    if (waited == WaitResult::failed) continue;
+    if (waited != WaitResult::ready) return {};  // a limit ends the other addresses' waits too
     int error = 0;
     socklen_t length = sizeof error;
     if (::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) return socket;

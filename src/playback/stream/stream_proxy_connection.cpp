@@ -48,7 +48,7 @@ void StreamProxyConnection::sendError(int statusCode, std::string_view reason) {
 }
 
 bool StreamProxyConnection::sendToPlayer(ByteView data) {
-  return sendAll(clientSocket_.get(), data, wake_);
+  return sendAll(clientSocket_.get(), data, WaitLimits{wake_});
 }
 
 }  // namespace tovalune::stream

@@ -16,6 +16,7 @@
 #include "playback/stream/proxy_request.h"
 #include "playback/stream/proxy_routing.h"
 #include "playback/stream/stream_proxy_callbacks.h"
+#include "playback/stream/stream_proxy_limits.h"
 #include "playback/stream/unique_fd.h"
 #include "playback/stream/upstream_response.h"
 #include "playback/stream/upstream_stream.h"
@@ -27,6 +28,7 @@ namespace tovalune::stream {
 struct ProxyContext {
   ProxyRoutes routes;
   StreamProxyCallbacks callbacks;
+  StreamProxyLimits limits;
 };
 
 class StreamProxyConnection {

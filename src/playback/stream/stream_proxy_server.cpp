@@ -127,6 +127,11 @@ struct StreamProxyServer::State {
 };
 
 StreamProxyStart StreamProxyServer::start(net::Url upstreamURL, StreamProxyCallbacks callbacks) {
+  return startWithLimits(std::move(upstreamURL), std::move(callbacks), StreamProxyLimits{});
+}
+
+StreamProxyStart StreamProxyServer::startWithLimits(net::Url upstreamURL, StreamProxyCallbacks callbacks,
+                                                    StreamProxyLimits limits) {
   const auto token = makeProxyToken();
   if (!token) return failure(StreamProxyError::Kind::system, EIO);
 
@@ -154,7 +159,7 @@ StreamProxyStart StreamProxyServer::start(net::Url upstreamURL, StreamProxyCallb
   if (!wake) return failure(StreamProxyError::Kind::system, currentErrno());
 
   auto context = std::make_shared<ProxyContext>(ProxyContext{
-      ProxyRoutes{upstreamURL, "/" + *token, localEntryPath(*token, upstreamURL)}, std::move(callbacks)});
+      ProxyRoutes{upstreamURL, "/" + *token, localEntryPath(*token, upstreamURL)}, std::move(callbacks), limits});
   auto state = std::make_shared<State>(std::move(upstreamURL), std::move(*localURL), std::move(context),
                                        std::move(listening), std::move(*wake));
   std::unique_ptr<StreamProxyServer> server(new StreamProxyServer(state));

@@ -4,7 +4,9 @@
 // player localURL(), and serves each player request on its own connection thread, which
 // fetches the station's stream and reports what passes through the callbacks. Only a few
 // connections run at a time, and one that sends no request head soon is closed, so
-// clients that connect and idle cost little and never lock the player out.
+// clients that connect and idle cost little and never lock the player out. Neither does
+// a silent station: a connection ends when its player leaves, and a station's response
+// head has a deadline (StreamProxyLimits).
 //
 //   auto started = StreamProxyServer::start(stationURL, callbacks);
 //   if (!started.server) fail(started.error->message());
@@ -24,6 +26,7 @@
 #include "net/url.h"
 #include "playback/stream/bytes.h"
 #include "playback/stream/stream_proxy_callbacks.h"
+#include "playback/stream/stream_proxy_limits.h"
 #include "playback/stream/unique_fd.h"
 
 namespace tovalune::stream {
@@ -51,6 +54,9 @@ class StreamProxyServer final {
   // Starts listening and accepting at once; there is no separate start step. A failure
   // leaves nothing behind: no socket stays open and no thread runs.
   static StreamProxyStart start(net::Url upstreamURL, StreamProxyCallbacks callbacks);
+  // The same with other limits (tests shorten them).
+  static StreamProxyStart startWithLimits(net::Url upstreamURL, StreamProxyCallbacks callbacks,
+                                          StreamProxyLimits limits);
 
   // Stops, then waits for the accept and connection threads, which stop() has woken.
   // Destroyed from inside a callback, it leaves the calling thread to finish alone.

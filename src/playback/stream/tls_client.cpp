@@ -100,7 +100,7 @@ bool TlsTrust::addTestAuthority(const std::filesystem::path& pemFile) {
   return loaded;
 }
 
-std::optional<TlsSession> TlsSession::connect(int socket, const std::string& host, const WakeEvent& wake) {
+std::optional<TlsSession> TlsSession::connect(int socket, const std::string& host, const WaitLimits& limits) {
   SSL_CTX* context = sharedContext();
   const BIO_METHOD* method = socketMethod();
   if (!context || !method || host.empty()) return std::nullopt;
@@ -130,7 +130,7 @@ std::optional<TlsSession> TlsSession::connect(int socket, const std::string& hos
   while (true) {
     const int result = SSL_connect(session.ssl_.get());
     if (result == 1) break;
-    if (!session.waitForRetry(result, wake)) {
+    if (!session.waitForRetry(result, limits)) {
       ERR_clear_error();
       return std::nullopt;
     }
@@ -139,7 +139,7 @@ std::optional<TlsSession> TlsSession::connect(int socket, const std::string& hos
   return session;
 }
 
-long TlsSession::read(std::uint8_t* buffer, std::size_t capacity, const WakeEvent& wake) {
+long TlsSession::read(std::uint8_t* buffer, std::size_t capacity, const WaitLimits& limits) {
   const int length = static_cast<int>(std::min<std::size_t>(capacity, INT_MAX));
   while (true) {
     const int result = SSL_read(ssl_.get(), buffer, length);
@@ -147,14 +147,14 @@ long TlsSession::read(std::uint8_t* buffer, std::size_t capacity, const WakeEven
     const int error = SSL_get_error(ssl_.get(), result);
     if (error == SSL_ERROR_ZERO_RETURN) return 0;
     if (error == SSL_ERROR_SYSCALL && result == 0 && ERR_peek_error() == 0) return 0;
-    if (!waitForRetry(result, wake)) {
+    if (!waitForRetry(result, limits)) {
       ERR_clear_error();
       return -1;
     }
   }
 }
 
-bool TlsSession::writeAll(ByteView data, const WakeEvent& wake) {
+bool TlsSession::writeAll(ByteView data, const WaitLimits& limits) {
   std::size_t offset = 0;
   while (offset < data.size()) {
     const int length = static_cast<int>(std::min<std::size_t>(data.size() - offset, INT_MAX));
@@ -163,7 +163,7 @@ bool TlsSession::writeAll(ByteView data, const WakeEvent& wake) {
       offset += static_cast<std::size_t>(result);
       continue;
     }
-    if (!waitForRetry(result, wake)) {
+    if (!waitForRetry(result, limits)) {
       ERR_clear_error();
       return false;
     }
@@ -171,12 +171,12 @@ bool TlsSession::writeAll(ByteView data, const WakeEvent& wake) {
   return true;
 }
 
-bool TlsSession::waitForRetry(int result, const WakeEvent& wake) {
+bool TlsSession::waitForRetry(int result, const WaitLimits& limits) {
   switch (SSL_get_error(ssl_.get(), result)) {
     case SSL_ERROR_WANT_READ:
-      return waitForSocket(socket_, POLLIN, wake) == WaitResult::ready;
+      return waitForSocket(socket_, POLLIN, limits) == WaitResult::ready;
     case SSL_ERROR_WANT_WRITE:
-      return waitForSocket(socket_, POLLOUT, wake) == WaitResult::ready;
+      return waitForSocket(socket_, POLLOUT, limits) == WaitResult::ready;
     default:
       return false;
   }

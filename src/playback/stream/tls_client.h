@@ -33,23 +33,24 @@ class TlsTrust {
 };
 
 // One TLS session over a connected, non-blocking socket that the caller keeps owning.
-// Every wait also watches `wake`, so a stop ends a handshake, read or write at once.
+// Every wait also watches its WaitLimits, so a stop ends a handshake, read or write at
+// once, as do a watched peer's hang-up and a deadline.
 class TlsSession {
  public:
   // Handshakes and verifies that the certificate chain is trusted and issued for `host`
   // (a DNS name or an IP literal without brackets). Nothing on any failure.
-  static std::optional<TlsSession> connect(int socket, const std::string& host, const WakeEvent& wake);
+  static std::optional<TlsSession> connect(int socket, const std::string& host, const WaitLimits& limits);
 
-  // Bytes read (> 0), 0 at the end of the stream, -1 on an error or when woken.
-  long read(std::uint8_t* buffer, std::size_t capacity, const WakeEvent& wake);
-  // False on an error or when woken.
-  bool writeAll(ByteView data, const WakeEvent& wake);
+  // Bytes read (> 0), 0 at the end of the stream, -1 on an error or when a limit ended the wait.
+  long read(std::uint8_t* buffer, std::size_t capacity, const WaitLimits& limits);
+  // False on an error or when a limit ended the wait.
+  bool writeAll(ByteView data, const WaitLimits& limits);
 
  private:
   TlsSession(UniqueSsl ssl, int socket) : ssl_(std::move(ssl)), socket_(socket) {}
 
   // Waits for what the last call said it needs; false when it failed otherwise.
-  bool waitForRetry(int result, const WakeEvent& wake);
+  bool waitForRetry(int result, const WaitLimits& limits);
 
   UniqueSsl ssl_;
   int socket_;

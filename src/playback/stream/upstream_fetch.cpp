@@ -2,6 +2,7 @@
 // redirect, playlist, HLS rewrite or relay, with the callbacks in their fixed order.
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <variant>
 
@@ -142,7 +143,10 @@ std::optional<StreamProxyConnection::OpenedUpstream> StreamProxyConnection::open
   const bool useTLS = url.schemeLowercased() == "https";
   const int port = url.port().value_or(useTLS ? 443 : 80);
 
-  auto opened = UpstreamStream::open(url.decodedHost(), port, useTLS, wake_);
+  // Watching the player as well: when it leaves, nobody waits for this station any more.
+  const auto headDeadline = std::chrono::steady_clock::now() + context_->limits.upstreamResponseHead;
+  auto opened =
+      UpstreamStream::open(url.decodedHost(), port, useTLS, WaitLimits{wake_, clientSocket_.get(), headDeadline});
   if (!opened.stream) {
     sendError(502, opened.failure == UpstreamOpenFailure::tls ? "Could not open upstream stream"
                                                                        : "Could not connect upstream");
@@ -161,6 +165,7 @@ std::optional<StreamProxyConnection::OpenedUpstream> StreamProxyConnection::open
   }
   auto response = readResponseHead(*opened.stream);
   if (!response) return std::nullopt;
+  opened.stream->setDeadline(std::nullopt);
   return OpenedUpstream{std::move(*opened.stream), std::move(*response)};
 }
 
@@ -172,7 +177,11 @@ std::optional<UpstreamResponse> StreamProxyConnection::readResponseHead(Upstream
     const std::size_t before = collected.size();
     collected.resize(before + headReadBytes);
     const long received = stream.read(collected.data() + before, headReadBytes);
-    if (received <= 0) return std::nullopt;
+    if (received <= 0) {
+      // Accepted, then silent: the player hears of it instead of waiting on.
+      if (received < 0 && stream.isPastDeadline()) sendError(502, "Bad upstream URL");
+      return std::nullopt;
+    }
     collected.resize(before + static_cast<std::size_t>(received));
     const auto found = std::search(collected.begin() + static_cast<std::ptrdiff_t>(searchFrom), collected.end(),
                                    std::begin(headTerminator), std::end(headTerminator));

@@ -1,8 +1,10 @@
 #pragma once
 
 // One connection to a station's server: TCP, with TLS for https. Owned and used by one
-// connection thread; a stop reaches it only through the WakeEvent.
+// connection thread; a stop, the player's hang-up and a deadline reach it only through
+// its WaitLimits.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,21 +26,25 @@ struct UpstreamOpenResult;
 class UpstreamStream {
  public:
   // `host` is a DNS name or an IP literal without brackets.
-  static UpstreamOpenResult open(const std::string& host, int port, bool useTLS, const WakeEvent& wake);
+  // The limits hold for opening and for every later call until they are changed.
+  static UpstreamOpenResult open(const std::string& host, int port, bool useTLS, const WaitLimits& limits);
 
-  // Bytes read (> 0), 0 at the end of the stream, -1 on an error or when woken.
+  // Bytes read (> 0), 0 at the end of the stream, -1 on an error or when a limit ended the wait.
   long read(std::uint8_t* buffer, std::size_t capacity);
   // False when not every byte could be written.
   bool writeAll(ByteView data);
 
+  void setDeadline(std::optional<std::chrono::steady_clock::time_point> deadline) { limits_.deadline = deadline; }
+  bool isPastDeadline() const { return limits_.isPastDeadline(); }
+
  private:
-  UpstreamStream(UniqueFd socket, std::optional<TlsSession> tls, const WakeEvent& wake)
-      : socket_(std::move(socket)), tls_(std::move(tls)), wake_(&wake) {}
+  UpstreamStream(UniqueFd socket, std::optional<TlsSession> tls, const WaitLimits& limits)
+      : socket_(std::move(socket)), tls_(std::move(tls)), limits_(limits) {}
 
   // Declared first so that the TLS session, which uses the socket, goes before it.
   UniqueFd socket_;
   std::optional<TlsSession> tls_;
-  const WakeEvent* wake_;
+  WaitLimits limits_;
 };
 
 struct UpstreamOpenResult {

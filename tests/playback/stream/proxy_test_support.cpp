@@ -178,11 +178,12 @@ std::string kindName(StreamCaptureResourceKind kind) {
   return "?";
 }
 
-std::unique_ptr<StreamProxyServer> startProxy(const std::string& upstreamURL, StreamProxyCallbacks callbacks) {
+std::unique_ptr<StreamProxyServer> startProxy(const std::string& upstreamURL, StreamProxyCallbacks callbacks,
+                                              StreamProxyLimits limits) {
   const auto url = net::Url::parse(upstreamURL);
   EXPECT_TRUE(url.has_value()) << upstreamURL;
   if (!url) return nullptr;
-  auto started = StreamProxyServer::start(*url, std::move(callbacks));
+  auto started = StreamProxyServer::startWithLimits(*url, std::move(callbacks), limits);
   EXPECT_TRUE(started.server) << (started.error ? started.error->message() : "");
   return std::move(started.server);
 }

@@ -90,6 +90,7 @@ class CallbackRecorder {
 std::string kindName(StreamCaptureResourceKind kind);
 
 // A started proxy; fails the calling test when it cannot start.
-std::unique_ptr<StreamProxyServer> startProxy(const std::string& upstreamURL, StreamProxyCallbacks callbacks = {});
+std::unique_ptr<StreamProxyServer> startProxy(const std::string& upstreamURL, StreamProxyCallbacks callbacks = {},
+                                              StreamProxyLimits limits = {});
 
 }  // namespace tovalune::stream::testing

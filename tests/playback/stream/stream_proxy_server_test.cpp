@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -86,6 +89,16 @@ bool isUpperCaseUuid(const std::string& text) {
     if (hyphen ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
   }
   return true;
+}
+
+// Without waiting: drains what the peer sent and tells whether it has closed since.
+bool peerHasClosedByNow(int fd) {
+  char buffer[4096];
+  while (true) {
+    const ssize_t received = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (received > 0) continue;
+    return received == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+  }
 }
 
 bool peerHasClosed(int fd) {
@@ -203,6 +216,68 @@ TEST(StreamProxyServer, StopEndsBlockedConnectsHandshakesAndHeadReads) {
     }
     server.reset();  // joins every thread the stop woke
     EXPECT_TRUE(recorder.events().empty());
+  }
+}
+
+// Players that give up on a silent station free what the proxy held for them: the proxy
+// lets go of the station, and a new player is served although every slot was taken.
+TEST(StreamProxyServer, PlayersThatLeaveEndTheWaitForASilentStation) {
+  constexpr int connectionsServedAtOnce = 16;
+  for (const std::string scheme : {"http", "https"}) {  // waiting for the head, for the handshake
+    SCOPED_TRACE(scheme);
+    SilentListener upstream;
+    // A deadline far away: only the players' leaving may end the waits.
+    const auto server = startProxy(scheme + "://127.0.0.1:" + std::to_string(upstream.port()) + "/live", {},
+                                   StreamProxyLimits{.upstreamResponseHead = std::chrono::hours(1)});
+    ASSERT_TRUE(server);
+    std::vector<std::unique_ptr<PlayerClient>> players;
+    std::vector<test::UniqueFd> proxied;
+    for (int i = 0; i < connectionsServedAtOnce; ++i) {
+      players.push_back(std::make_unique<PlayerClient>(*server->localURL().port()));
+      ASSERT_TRUE(players.back()->send(requestText("GET", server->localURL().requestTarget())));
+      proxied.push_back(upstream.acceptOne());
+      ASSERT_TRUE(proxied.back().isValid());
+      ASSERT_TRUE(waitForInput(proxied.back().get()));  // the request head or the ClientHello
+    }
+
+    players.clear();
+    EXPECT_TRUE(test::waitUntil([&] {
+      return std::all_of(proxied.begin(), proxied.end(),
+                         [](const test::UniqueFd& fd) { return peerHasClosedByNow(fd.get()); });
+    }));
+    EXPECT_TRUE(test::waitUntil([&] {
+      PlayerClient next(*server->localURL().port());
+      return next.send("GET /nope HTTP/1.1\r\n\r\n") &&
+             splitReply(next.readToEnd()).statusLine() == "HTTP/1.1 404 Not Found";
+    }));
+  }
+}
+
+TEST(StreamProxyServer, AStationSilentPastTheHeadDeadlineIsABadGateway) {
+  struct Case {
+    std::string name;
+    bool fillQueue;
+    std::string scheme;
+    std::string statusLine;
+  };
+  for (const Case& c : {Case{"connect", true, "http", "HTTP/1.1 502 Could not connect upstream"},
+                        Case{"handshake", false, "https", "HTTP/1.1 502 Could not open upstream stream"},
+                        Case{"head read", false, "http", "HTTP/1.1 502 Bad upstream URL"}}) {
+    SCOPED_TRACE(c.name);
+    SilentListener upstream(c.fillQueue);
+    const auto server = startProxy(c.scheme + "://127.0.0.1:" + std::to_string(upstream.port()) + "/live", {},
+                                   StreamProxyLimits{.upstreamResponseHead = 300ms});
+    ASSERT_TRUE(server);
+    PlayerClient player(*server->localURL().port());
+    ASSERT_TRUE(player.send(requestText("GET", server->localURL().requestTarget())));
+    test::UniqueFd proxied;
+    if (!c.fillQueue) proxied = upstream.acceptOne();
+
+    EXPECT_EQ(splitReply(player.readToEnd()).statusLine(), c.statusLine);
+    if (!c.fillQueue) {
+      ASSERT_TRUE(proxied.isValid());
+      EXPECT_TRUE(peerHasClosed(proxied.get()));
+    }
   }
 }
 

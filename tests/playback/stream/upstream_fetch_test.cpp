@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -381,6 +383,52 @@ TEST(UpstreamFetch, ResponseHeadLimit) {
       EXPECT_EQ(reply.head, "");
     }
   }
+}
+
+// A station that stops sending mid-body holds the proxy no longer than the player stays.
+TEST(UpstreamFetch, APlayerThatLeavesEndsAStalledBody) {
+  LoopbackServer upstream;
+  upstream.route("/live", Response::stall());
+  CallbackRecorder recorder;
+  const auto server = startProxy(upstream.url("/live"), recorder.callbacks());
+  ASSERT_TRUE(server);
+  auto player = std::make_unique<testing::PlayerClient>(*server->localURL().port());
+  ASSERT_TRUE(player->send(testing::requestText("GET", entryTarget(*server))));
+  ASSERT_TRUE(recorder.waitForEvent("contentType audio/mpeg continuous 1"));
+
+  player.reset();
+  EXPECT_TRUE(recorder.waitForEvent("complete 1 false"));
+  EXPECT_TRUE(upstream.waitForOpenConnections(0));
+}
+
+// The deadline is for the head alone: a stream whose body pauses for longer goes on.
+TEST(UpstreamFetch, TheHeadDeadlineDoesNotLimitTheBody) {
+  LoopbackServer upstream;
+  std::atomic<bool> bodyReleased{false};
+  upstream.route("/live", Response::stream([&bodyReleased](test::Writer& writer) {
+    if (!writer.write("first")) return false;
+    while (!bodyReleased) {
+      if (!writer.sleepFor(1ms)) return false;
+    }
+    return writer.write("rest");
+  }));
+  upstream.route("/silent", Response::noResponse());
+  CallbackRecorder recorder;
+  const auto server =
+      startProxy(upstream.url("/live"), recorder.callbacks(), StreamProxyLimits{.upstreamResponseHead = 300ms});
+  ASSERT_TRUE(server);
+  testing::PlayerClient player(*server->localURL().port());
+  ASSERT_TRUE(player.send(testing::requestText("GET", entryTarget(*server))));
+  ASSERT_TRUE(recorder.waitForAudio(1, 5));  // the proxy now waits for more of the body
+
+  // A fetch started later runs past its own deadline, and so past the body's.
+  const std::string entry = entryTarget(*server);
+  EXPECT_EQ(fetchThroughProxy(*server, entry.substr(0, entry.rfind('/')) + "/silent").statusLine(),
+            "HTTP/1.1 502 Bad upstream URL");
+
+  bodyReleased = true;
+  EXPECT_EQ(testing::splitReply(player.readToEnd()).body, "firstrest");
+  EXPECT_TRUE(recorder.waitForEvent("complete 1 true"));
 }
 
 TEST(UpstreamFetch, UpstreamFailuresBecomeBadGateway) {
