@@ -95,32 +95,6 @@ void paintTrash(QPainter& painter, const QRectF& box, const QColor& colour) {
   painter.drawRoundedRect(QRectF(box.left() + 0.25 * w, box.top() + 0.25 * h, 0.5 * w, 0.65 * h), 0.08 * w, 0.08 * w);
 }
 
-void paintList(QPainter& painter, const QRectF& box, const QColor& colour) {
-  const double w = box.width();
-  const double h = box.height();
-  painter.setPen(linePen(colour, box));
-  for (const double y : {0.2, 0.4, 0.6}) {
-    painter.drawLine(QPointF(box.left() + 0.1 * w, box.top() + y * h), QPointF(box.left() + 0.55 * w, box.top() + y * h));
-  }
-  paintMusicNote(painter, QRectF(box.left() + 0.45 * w, box.top() + 0.35 * h, 0.55 * w, 0.65 * h), colour);
-}
-
-void paintRadioWaves(QPainter& painter, const QRectF& box, const QColor& colour) {
-  const QPointF centre = box.center();
-  const double unit = box.width();
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(colour);
-  painter.drawEllipse(centre, 0.1 * unit, 0.1 * unit);
-  painter.setPen(linePen(colour, box));
-  painter.setBrush(Qt::NoBrush);
-  constexpr int kDegree = 16;
-  for (const double radius : {0.25 * unit, 0.42 * unit}) {
-    const QRectF circle(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
-    painter.drawArc(circle, -45 * kDegree, 90 * kDegree);
-    painter.drawArc(circle, 135 * kDegree, 90 * kDegree);
-  }
-}
-
 void paintClock(QPainter& painter, const QRectF& box, const QColor& colour) {
   const QRectF face = box.adjusted(box.width() * 0.12, box.height() * 0.12, -box.width() * 0.12, -box.height() * 0.12);
   painter.setPen(linePen(colour, box));
@@ -153,10 +127,6 @@ void paintSymbol(QPainter& painter, const QRectF& box, std::string_view symbol, 
     paintPlay(painter, box, colour);
   } else if (symbol == "trash") {
     paintTrash(painter, box, colour);
-  } else if (symbol == "music.note.list") {
-    paintList(painter, box, colour);
-  } else if (symbol == "dot.radiowaves.left.and.right") {
-    paintRadioWaves(painter, box, colour);
   } else if (symbol == "clock.arrow.circlepath") {
     paintClock(painter, box, colour);
   } else if (symbol == "magnifyingglass") {

@@ -17,8 +17,7 @@ namespace tovalune {
 inline constexpr double kSecondaryOpacity = 0.6;
 
 // "heart", "heart.fill", "arrow.up.forward.app", "music.note", "waveform",
-// "magnifyingglass", "play.fill", "trash", "music.note.list",
-// "dot.radiowaves.left.and.right", "clock.arrow.circlepath"; nothing for another name.
+// "magnifyingglass", "play.fill", "trash", "clock.arrow.circlepath"; nothing for another name.
 void paintSymbol(QPainter& painter, const QRectF& box, std::string_view symbol, const QColor& colour);
 
 // The symbol as an icon for menus and buttons.

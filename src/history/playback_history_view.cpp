@@ -25,7 +25,9 @@
 #include "history/playback_history_navigation.h"
 #include "history/playback_history_presentation.h"
 #include "platform/desktop/plain_text_tool_tip.h"
+#include "platform/desktop/sidebar_symbol_delegate.h"
 #include "platform/desktop/window_warning.h"
+#include "platform/symbols/symbol_images.h"
 #include "recognition/destinations/distinct_station_names.h"
 
 namespace tovalune {
@@ -34,7 +36,6 @@ namespace {
 
 constexpr int kSidebarMinimumWidth = 180;
 constexpr int kSidebarInitialWidth = 220;
-constexpr int kSidebarSymbolSize = 16;
 constexpr int kKindRole = Qt::UserRole + 1;
 constexpr int kStationNameRole = Qt::UserRole + 2;
 constexpr const char* kPlaylistName = "Tovalune Favorites";
@@ -101,6 +102,13 @@ PlaybackHistoryView::PlaybackHistoryView(Services services, QWidget* parent)
 
   sidebar_->setObjectName("historySidebar");
   sidebar_->setMinimumWidth(kSidebarMinimumWidth);
+  // The symbols of the program's table, drawn as the Radio Stations sidebar draws its own.
+  sidebar_->setItemDelegate(new platform::SidebarSymbolDelegate(
+      [](std::string_view name, int size, const QColor& colour, qreal devicePixelRatio) {
+        return platform::symbolPixmap(name, size, colour, devicePixelRatio);
+      },
+      sidebar_));
+  sidebar_->setIconSize(QSize(platform::kSidebarSymbolSize, platform::kSidebarSymbolSize));
   sidebar_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(sidebar_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { showStationMenu(p); });
   connect(sidebar_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
@@ -255,19 +263,16 @@ void PlaybackHistoryView::setSearchText(const std::string& text) {
 void PlaybackHistoryView::rebuildSidebar() {
   updatingSidebar_ = true;
   sidebar_->clear();
-  const QColor label = palette().color(QPalette::WindowText);
-  QColor secondary = label;
-  secondary.setAlphaF(kSecondaryOpacity);
-  const auto add = [&](const QString& text, std::string_view symbol, const QColor& colour,
-                       StationSelection::Kind kind) {
-    auto* item = new QListWidgetItem(symbolIcon(symbol, colour, kSidebarSymbolSize), text, sidebar_);
+  const auto add = [&](const QString& text, const char* symbol, StationSelection::Kind kind) {
+    auto* item = new QListWidgetItem(text, sidebar_);
+    item->setData(platform::kSidebarSymbolRole, QString::fromLatin1(symbol));
     item->setData(kKindRole, static_cast<int>(kind));
     if (kind == StationSelection::Kind::station) item->setData(kStationNameRole, text);
     return item;
   };
   QListWidgetItem* current = nullptr;
-  auto* all = add(QStringLiteral("All Stations"), "music.note.list", label, StationSelection::Kind::all);
-  auto* favorites = add(QStringLiteral("Favorite Songs"), "heart.fill", label, StationSelection::Kind::favorites);
+  auto* all = add(QStringLiteral("All Stations"), "music.note.list", StationSelection::Kind::all);
+  auto* favorites = add(QStringLiteral("Favorite Songs"), "heart.fill", StationSelection::Kind::favorites);
   if (selection_.kind() == StationSelection::Kind::all) current = all;
   if (selection_.kind() == StationSelection::Kind::favorites) current = favorites;
   auto* header = new QListWidgetItem(QStringLiteral("Stations"), sidebar_);
@@ -278,7 +283,7 @@ void PlaybackHistoryView::rebuildSidebar() {
   if (summary_) {
     for (const auto& name : summary_->stationNames) {
       const QString text = QString::fromStdString(name);
-      auto* item = add(text, "dot.radiowaves.left.and.right", secondary, StationSelection::Kind::station);
+      auto* item = add(text, "dot.radiowaves.left.and.right", StationSelection::Kind::station);
       if (selection_.isStation() && selection_.stationName() == name) current = item;
     }
   }

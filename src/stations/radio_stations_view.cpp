@@ -153,7 +153,7 @@ QWidget* RadioStationsView::buildSidebar()
     sidebar_->setDefaultDropAction(Qt::MoveAction);
     sidebar_->setDropIndicatorShown(true);
     sidebar_->setFrameShape(QFrame::NoFrame);
-    sidebar_->setIconSize(QSize(16, 16));
+    sidebar_->setIconSize(QSize(platform::kSidebarSymbolSize, platform::kSidebarSymbolSize));
     sidebar_->installEventFilter(this);
     connect(sidebar_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {

@@ -1,18 +1,18 @@
 #pragma once
 
-// Draws the Radio Stations sidebar: section headers in small secondary text with room
-// above them, and the hidden-from-menu marker at the trailing edge of a station. On a
-// selected row the symbols take the selection's text colour, so they stay legible.
+// Draws the Radio Stations sidebar: its symbols as every sidebar does, section headers in
+// small secondary text with room above them, and the hidden-from-menu marker at the
+// trailing edge of a station, in the selection's text colour on the selected row.
 
-#include <QStyledItemDelegate>
+#include "platform/desktop/sidebar_symbol_delegate.h"
 
 namespace tovalune::stations {
 
-class StationsSidebarDelegate final : public QStyledItemDelegate {
+class StationsSidebarDelegate final : public platform::SidebarSymbolDelegate {
     Q_OBJECT
 
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit StationsSidebarDelegate(QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

@@ -4,6 +4,7 @@
 #include <QMimeData>
 
 #include "library/radio_station.h"
+#include "platform/desktop/sidebar_symbol_delegate.h"
 #include "stations/station_list_model.h"
 #include "stations/station_symbols.h"
 
@@ -117,15 +118,13 @@ QVariant StationsSidebarModel::data(const QModelIndex& index, int role) const
             return {};
         }
     }
-    if (role == kSecondarySymbolRole) {
+    if (role == platform::kSidebarSymbolRole) {
         if (const std::string_view symbol = secondarySymbol(row); !symbol.empty())
             return QString::fromLatin1(symbol.data(), static_cast<qsizetype>(symbol.size()));
         return {};
     }
     if (role == Qt::DecorationRole) {
-        if (const std::string_view symbol = secondarySymbol(row); !symbol.empty())
-            return symbolIcon(symbol, QColor(0x80, 0x80, 0x80));
-        if (station(row))
+        if (secondarySymbol(row).empty() && station(row))
             return symbolIcon("exclamationmark.triangle.fill", warningColour());
         return {};
     }

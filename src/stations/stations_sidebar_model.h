@@ -29,8 +29,6 @@ public:
     // The station is hidden from the menu (draws the eye-slash marker).
     static constexpr int kHiddenRole = Qt::UserRole + 1;
     static constexpr int kHeaderRole = Qt::UserRole + 2;
-    // The name of the row's symbol when it is drawn in the secondary colour; none else.
-    static constexpr int kSecondarySymbolRole = Qt::UserRole + 3;
 
     using MoveAction = std::function<void(std::vector<int> stationPositions, int destination)>;
 

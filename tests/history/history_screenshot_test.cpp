@@ -39,7 +39,7 @@ TEST(HistoryScreenshots, AreTakenOnAPrivateDisplay) {
   ASSERT_TRUE(display.run("HistoryOnDisplay.*", {std::string(kFolderVariable) + "=" + folder.string()}));
   for (const char* name : {"rows-light.png", "rows-dark.png", "window-all-light.png", "window-all-dark.png",
                            "window-favorites-light.png", "window-station-light.png", "window-search-light.png",
-                           "window-confirmation-light.png", "window-favorites-dark.png"}) {
+                           "window-confirmation-light.png", "window-favorites-dark.png", "window-station-dark.png"}) {
     EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
   }
 }
@@ -102,9 +102,9 @@ class HistoryOnDisplay : public HistoryLibraryTest {
     save(tree, ("rows" + suffix).c_str());
     view.setSelection(StationSelection::favorites());
     save(view, ("window-favorites" + suffix).c_str());
-    if (dark) return;
     view.sidebar().setCurrentRow(3);
-    save(view, "window-station-light.png");
+    save(view, ("window-station" + suffix).c_str());
+    if (dark) return;
     view.setSelection(StationSelection::all());
     view.searchField().setText("  zzz ");
     save(view, "window-search-light.png");

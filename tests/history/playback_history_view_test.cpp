@@ -1,5 +1,6 @@
 #include "history/playback_history_view.h"
 
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "history/favorites_playlist_action.h"
 #include "history/history_deletion.h"
 #include "history/history_empty_state.h"
@@ -19,6 +22,7 @@
 #include "history/linux_favorites_action.h"
 #include "library/library_fixture.h"
 #include "support/history_write_refusal.h"
+#include "support/selection_contrast.h"
 #include "support/shown_tool_tip.h"
 #include "support/wait_until.h"
 
@@ -99,6 +103,43 @@ TEST_F(HistoryViewTest, SidebarTitlesToolbarAndPageLimit) {
   EXPECT_EQ(view->playButton()->toolTip(),
             "Add your favorite songs to the \u201CTovalune Favorites\u201D playlist in Apple Music and open it");
 
+}
+
+// The sidebar's symbols take the selection's text colour on the selected row, light and
+// dark, and the sidebar grey elsewhere: never the label colour, which sinks into the selection.
+TEST_F(HistoryViewTest, SidebarSymbolsAreInTheSelectedTextColourOnTheSelectionAndGreyElsewhere) {
+  insertStations();
+  auto view = makeView();
+  showAndLoad(*view);
+  QListWidget& sidebar = view->sidebar();
+  // The leading part of a row, where its symbol is drawn.
+  const auto symbolArea = [&](int row) {
+    const QRect item = sidebar.visualItemRect(sidebar.item(row));
+    return QRect(item.left(), item.top(), 22, item.height());
+  };
+  // The smallest of the pixels' largest colour channel: how dark the darkest stroke is.
+  const auto darkestLevel = [](const QImage& image, const QRect& area) {
+    int darkest = 255;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      for (int x = area.left(); x <= area.right(); ++x) {
+        const QColor pixel = image.pixelColor(x, y);
+        darkest = std::min(darkest, std::max({pixel.red(), pixel.green(), pixel.blue()}));
+      }
+    }
+    return darkest;
+  };
+  for (const bool dark : {false, true}) {
+    sidebar.setPalette(test::selectionPalette(dark));
+    for (const int row : {0, 1, 3}) {
+      sidebar.setCurrentRow(row);
+      const QImage image = sidebar.viewport()->grab().toImage();
+      EXPECT_GE(test::lightestLevel(image, symbolArea(row)), 235) << "row " << row << ", dark " << dark;
+      if (!dark) {
+        const int other = row == 0 ? 4 : 0;
+        EXPECT_GE(darkestLevel(image, symbolArea(other)), 0x70) << "row " << other << " beside " << row;
+      }
+    }
+  }
 }
 
 TEST_F(HistoryViewTest, DeleteToolTipShowsTheStationNameAsWritten) {

@@ -29,13 +29,13 @@ std::optional<VersionNumbers> parseVersion(std::string_view text) {
 StoreError newerSchemaError(std::string_view version) {
   std::string message = "The station library was saved by a newer version of Tovalune";
   if (!version.empty()) message += " (schema " + std::string(version) + ")";
-  message += "; it was left unchanged. Update Tovalune to open it.";
+  message += ". Update Tovalune to open it.";
   return StoreError{StoreErrorCode::newerSchema, 0, std::move(message)};
 }
 
 StoreError notAStoreError() {
   return StoreError{StoreErrorCode::notAStore, 0,
-                    "The file is not a Tovalune station library; it was left unchanged."};
+                    "The file is not a Tovalune station library."};
 }
 
 StoreResult<std::optional<std::string>> recordedVersion(SqliteConnection& connection) {
