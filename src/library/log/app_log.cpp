@@ -194,7 +194,7 @@ void Category::logMessage(Level level, std::string_view text) const {
 
 void Category::logReviewLinkNotOpened(const LazyText& reviewPageAddress) {
     general().log(Level::warning,
-                  [&] { return compose("neither the App Store app nor the browser opened ", reviewPageAddress); });
+                  [&] { return compose("neither the store link nor the browser opened ", reviewPageAddress); });
 }
 
 void Category::logMergedDuplicates(std::int64_t stationCount) {

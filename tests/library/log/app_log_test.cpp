@@ -168,7 +168,7 @@ TEST_F(AppLogTest, EveryMessageOfTheTable) {
     const std::vector<TableRow> rows = {
         {"logReviewLinkNotOpened", [] { Category::logReviewLinkNotOpened("https://apps.example/review"); },
          "general", LogType::error,
-         "neither the App Store app nor the browser opened https://apps.example/review"},
+         "neither the store link nor the browser opened https://apps.example/review"},
         {"logRecordingSaved", [] { Category::logRecordingSaved("Jazz FM", "/home/u/Rec/a.mp3"); }, "recording",
          LogType::defaultType, "recording saved station=Jazz FM path=/home/u/Rec/a.mp3"},
         {"logRecordingStarted", [] { Category::logRecordingStarted("Jazz FM", "opus"); }, "recording",
