@@ -214,7 +214,7 @@ TEST_F(RadioPlayerTitles, SongEndedByTheRecogniser)
     EXPECT_EQ(player->currentTrackUpdate()->source, TrackTitleSource::recognized);
     EXPECT_EQ(player->currentTrackUpdate()->metadataSource, StationMetadataSource::unknown);
     EXPECT_EQ(log.messages("playback").back(),
-              "track title station=Jazz change=ended source=shazam title=- announced=- artworkURL=-");
+              "track title station=Jazz change=ended source=recognition title=- announced=- artworkURL=-");
 }
 
 TEST_F(RadioPlayerTitles, ShowTitlesKeepTheRecogniserListening)
