@@ -1,7 +1,7 @@
 // A loopback station that announces a new ICY title after every 16 audio bytes, played by
 // Tovalune's RadioPlayer (real proxy, GStreamer, Qt main thread) for a while: how many
-// titles the station sent, the process's RSS over time, and how long work posted to the
-// main thread waits before it runs (sampled every 50 ms).
+// titles the station sent, how many log lines the flood left, the process's RSS over time,
+// and how long work posted to the main thread waits before it runs (sampled every 50 ms).
 //
 //   bench_title_flood [--benchmark_min_time=...]   TITLE_FLOOD_SECONDS (default 20)
 
@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "concurrency/qt_main_thread.h"
+#include "library/log/app_log.h"
 #include "library/radio_station.h"
+#include "platform/logsink/stderr_log_sink.h"
 #include "radio_bench_support.h"
 #include "support/encoded_audio_fixtures.h"
 #include "support/icy_stream.h"
@@ -52,6 +54,21 @@ std::string sinkDescription()
     return sink.empty() || sink == "fakesink" ? "fakesink sync=true" : sink;
 }
 
+// Writes to stderr as the program does without a journal, and counts the lines.
+class CountingLogSink final : public platform::LogSink {
+public:
+    void write(const platform::LogEntry& entry) override
+    {
+        ++lines;
+        stderrSink_.write(entry);
+    }
+
+    std::atomic<std::size_t> lines{0};
+
+private:
+    platform::StderrLogSink stderrSink_;
+};
+
 // Runs the Qt event loop for about `duration`.
 void spin(std::chrono::milliseconds duration)
 {
@@ -79,6 +96,9 @@ void titleFlood(benchmark::State& state)
                                }
                            }).withHeader("icy-metaint", std::to_string(kMetaInterval)));
 
+    auto logSink = std::make_shared<CountingLogSink>();
+    AppLog::configure(nullptr, logSink);
+
     for (auto _ : state) {
         QtMainThread mainThread;
         auto player = bench::makeRadioPlayer(mainThread, sinkDescription());
@@ -95,6 +115,7 @@ void titleFlood(benchmark::State& state)
 
         const double rssAtStart = bench::rssMiB();
         const std::size_t sentAtStart = titlesSent.load();
+        const std::size_t logLinesAtStart = logSink->lines.load();
         std::vector<double> latencies;
         std::vector<double> rssSeries;
         const auto started = Clock::now();
@@ -113,11 +134,13 @@ void titleFlood(benchmark::State& state)
             spin(kSampleEvery);
         }
         const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+        const std::size_t logLines = logSink->lines.load() - logLinesAtStart;
         player->stop();
         spin(200ms);
 
         std::sort(latencies.begin(), latencies.end());
         state.counters["titles_per_s"] = double(titlesSent.load() - sentAtStart) / elapsed;
+        state.counters["log_lines"] = double(logLines);
         state.counters["rss_start_MiB"] = rssAtStart;
         state.counters["rss_end_MiB"] = rssSeries.empty() ? 0 : rssSeries.back();
         state.counters["rss_max_MiB"] = rssSeries.empty() ? 0 : *std::max_element(rssSeries.begin(), rssSeries.end());

@@ -168,8 +168,8 @@ const Category& Category::metadata() {
     static const Category category("metadata");
     return category;
 }
-const Category& Category::shazam() {
-    static const Category category("shazam");
+const Category& Category::recognition() {
+    static const Category category("recognition");
     return category;
 }
 const Category& Category::recording() {
@@ -194,7 +194,7 @@ void Category::logMessage(Level level, std::string_view text) const {
 
 void Category::logReviewLinkNotOpened(const LazyText& reviewPageAddress) {
     general().log(Level::warning,
-                  [&] { return compose("neither the App Store app nor the browser opened ", reviewPageAddress); });
+                  [&] { return compose("neither the store link nor the browser opened ", reviewPageAddress); });
 }
 
 void Category::logMergedDuplicates(std::int64_t stationCount) {
@@ -344,10 +344,10 @@ void Category::logStreamMessage(const LazyText& text) {
     stream().log(Level::debug, [&] { return compose(text); });
 }
 
-// shazam
+// recognition
 
 void Category::logForStation(Level level, const LazyText& station, const LazyText& text) {
-    shazam().log(level, [&] { return compose("station=", station, " ", text); });
+    recognition().log(level, [&] { return compose("station=", station, " ", text); });
 }
 
 void Category::logRecognitionUnavailable(const std::string& station, const LazyText& reason) {

@@ -69,7 +69,7 @@ public:
     static const Category& playback();
     static const Category& stream();
     static const Category& metadata();
-    static const Category& shazam();
+    static const Category& recognition();
     static const Category& recording();
     static const Category& notifications();
 
@@ -139,7 +139,7 @@ public:
     // stream
     static void logStreamMessage(const LazyText& text);
 
-    // shazam: the recogniser picks the level (debug, warning or error).
+    // recognition: the recogniser picks the level (debug, warning or error).
     static void logForStation(Level level, const LazyText& station, const LazyText& text);
     // A warning that recognition cannot run, written once per station name for the whole run:
     // every new recogniser of a station would repeat it.

@@ -25,7 +25,7 @@ constexpr std::size_t kMaxTokenFileBytes = 4096;
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 void warn(const std::string& text) {
-    AppLog::Category::shazam().log(AppLog::Level::warning, [&] { return text; });
+    AppLog::Category::recognition().log(AppLog::Level::warning, [&] { return text; });
 }
 
 // Closes the descriptor when it goes.

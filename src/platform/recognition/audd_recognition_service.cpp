@@ -27,7 +27,7 @@ constexpr std::string_view kRequestThreadName = "io.quorvane.Sorrelkin.AudD.requ
 constexpr std::string_view kTokenMask = "***";
 
 void logRecognition(Level level, const std::string& text) {
-    AppLog::Category::shazam().log(level, [&] { return text; });
+    AppLog::Category::recognition().log(level, [&] { return text; });
 }
 
 RecognitionError requestFailed(std::string description) {

@@ -5,6 +5,7 @@
 #include "library/log/app_log.h"
 #include "library/radio_station.h"
 #include "playback/player/hls_timed_metadata_tap.h"
+#include "playback/player/paced_title_log.h"
 #include "playback/player/radio_player_anchor.h"
 
 namespace tovalune {
@@ -14,6 +15,7 @@ RadioPlayer::RadioPlayer(MainThread& mainThread, Services services, QObject* par
     , mainThread_(mainThread)
     , services_(std::move(services))
     , broadcastRecorder_(std::make_unique<BroadcastRecorder>(mainThread, services_.recording))
+    , titleLog_(mainThread)
     , anchor_(std::make_shared<Anchor>(Anchor{this}))
 {
 }
@@ -22,6 +24,7 @@ RadioPlayer::~RadioPlayer()
 {
     // Callbacks still under way find no player from here on.
     anchor_.reset();
+    titleLog_.end();
 }
 
 void RadioPlayer::play(const RadioStation& station)
@@ -178,6 +181,7 @@ void RadioPlayer::tearDownPlayback()
         songRecognizer_.reset();
     }
     nowPlaying_.reset();
+    titleLog_.end();
     timedMetadataOutput_.cancel();
     timedMetadataTap_.reset();
     if (player_)

@@ -35,6 +35,7 @@
 #include "platform/media/platform_player.h"
 #include "platform/store/persistent_identifier.h"
 #include "playback/player/playback_recognizer.h"
+#include "playback/player/paced_title_log.h"
 #include "playback/player/playback_status.h"
 #include "playback/player/track_title_update.h"
 #include "playback/stream/stream_proxy_server.h"
@@ -178,9 +179,10 @@ private:
     void handleStationTitle(const std::optional<std::string>& title, StationMetadataSource source);
     void handleRecognition(const std::optional<RecognizedTrack>& track, std::int64_t generation);
     void apply(const recognition::NowPlayingResolver::Effect& effect, TrackTitleSource source);
-    void logTrackTitle(recognition::NowPlayingResolver::Change change, TrackTitleSource source,
-                       const std::optional<std::string>& title, const std::optional<std::string>& announcedTitle,
-                       const std::optional<net::Url>& artworkURL) const;
+    // `cause` is what changed the title: the station's titles are logged at a paced rate.
+    void logTrackTitle(TrackTitleSource cause, recognition::NowPlayingResolver::Change change,
+                       TrackTitleSource source, const std::optional<std::string>& title,
+                       const std::optional<std::string>& announcedTitle, const std::optional<net::Url>& artworkURL);
 
     // ---- Timed metadata (radio_player_timed_metadata.cpp) ----
     std::shared_ptr<HlsTimedMetadataTap> makeTimedMetadataTap(const std::string& stationName, std::int64_t generation);
@@ -224,6 +226,7 @@ private:
     std::vector<platform::PlatformPlayerSubscription> playbackCancellables_;
     std::int64_t playbackGeneration_ = 0;
     bool hasLoggedFirstAudio_ = false;
+    PacedTitleLog titleLog_;
 
     // Last: destroyed first, so no callback reaches a player being destroyed.
     std::shared_ptr<Anchor> anchor_;

@@ -139,7 +139,7 @@ void RadioPlayer::apply(const recognition::NowPlayingResolver::Effect& effect, T
                                     .change = Change::ended};
             publish(currentTrackUpdate_, std::move(update), &RadioPlayer::currentTrackUpdateChanged);
         }
-        logTrackTitle(Change::ended, source, std::nullopt, std::nullopt, std::nullopt);
+        logTrackTitle(source, Change::ended, source, std::nullopt, std::nullopt, std::nullopt);
     } else if (effect.song) {
         const auto& song = *effect.song;
         const std::optional<net::Url> artworkURL = song.recognized ? song.recognized->artworkURL : std::nullopt;
@@ -159,7 +159,7 @@ void RadioPlayer::apply(const recognition::NowPlayingResolver::Effect& effect, T
                                     .change = effect.change};
             publish(currentTrackUpdate_, std::move(update), &RadioPlayer::currentTrackUpdateChanged);
         }
-        logTrackTitle(effect.change, song.source, song.displayTitle, song.announcedTitle, artworkURL);
+        logTrackTitle(source, effect.change, song.source, song.displayTitle, song.announcedTitle, artworkURL);
     }
 
     if (!effect.recognition || !songRecognizer_)
@@ -178,18 +178,23 @@ void RadioPlayer::apply(const recognition::NowPlayingResolver::Effect& effect, T
     }
 }
 
-void RadioPlayer::logTrackTitle(Change change, TrackTitleSource source, const std::optional<std::string>& title,
+void RadioPlayer::logTrackTitle(TrackTitleSource cause, Change change, TrackTitleSource source,
+                                const std::optional<std::string>& title,
                                 const std::optional<std::string>& announcedTitle,
-                                const std::optional<net::Url>& artworkURL) const
+                                const std::optional<net::Url>& artworkURL)
 {
-    AppLog::Category::playback().log(AppLog::Level::notice, [&] {
-        return trackTitleLogLine(TrackTitleLogFields{.stationName = currentStationName_,
-                                                     .change = change,
-                                                     .source = source,
-                                                     .title = title,
-                                                     .announcedTitle = announcedTitle,
-                                                     .artworkURL = artworkURL});
-    });
+    if (!PacedTitleLog::isEnabled())
+        return;
+    std::string line = trackTitleLogLine(TrackTitleLogFields{.stationName = currentStationName_,
+                                                             .change = change,
+                                                             .source = source,
+                                                             .title = title,
+                                                             .announcedTitle = announcedTitle,
+                                                             .artworkURL = artworkURL});
+    if (cause == TrackTitleSource::stationMetadata)
+        titleLog_.writeStationTitle(std::move(line));
+    else
+        titleLog_.write(std::move(line));
 }
 
 }  // namespace tovalune

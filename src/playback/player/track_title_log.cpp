@@ -18,7 +18,7 @@ std::string trackTitleLogLine(const TrackTitleLogFields& fields)
     std::string line = "track title station=";
     line.append(orAbsent(fields.stationName));
     line.append(" change=").append(recognition::caseName(fields.change));
-    line.append(" source=").append(fields.source == TrackTitleSource::recognized ? "shazam" : "station");
+    line.append(" source=").append(fields.source == TrackTitleSource::recognized ? "recognition" : "station");
     line.append(" title=").append(orAbsent(fields.title));
     line.append(" announced=").append(orAbsent(fields.announcedTitle));
     line.append(" artworkURL=").append(fields.artworkURL ? fields.artworkURL->toString() : std::string(kAbsent));

@@ -1,7 +1,7 @@
 #pragma once
 
 // The "track title" log line the player writes for each applied title change:
-//   track title station=Jazz change=ended source=shazam title=- announced=- artworkURL=-
+//   track title station=Jazz change=ended source=recognition title=- announced=- artworkURL=-
 
 #include <optional>
 #include <string>
@@ -21,7 +21,7 @@ struct TrackTitleLogFields {
     std::optional<net::Url> artworkURL;
 };
 
-// Absent values are written as "-"; the source as "shazam" or "station".
+// Absent values are written as "-"; the source as "recognition" or "station".
 std::string trackTitleLogLine(const TrackTitleLogFields& fields);
 
 }  // namespace tovalune

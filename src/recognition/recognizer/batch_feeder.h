@@ -1,7 +1,7 @@
 #pragma once
 
 // Decodes one captured batch and feeds its audio to the window's recognition session,
-// logging each step in the "shazam" category. Runs on the batch pump, which waits for it:
+// logging each step in the "recognition" category. Runs on the batch pump, which waits for it:
 // at most one batch per recogniser is decoded at a time.
 
 #include <cstddef>

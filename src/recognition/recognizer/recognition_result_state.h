@@ -3,7 +3,7 @@
 // The result side of song recognition: what the session's reports of one recognition
 // window amount to. It turns matches into songs, holds them until the match filter has
 // confirmed them (or publishes at once one that agrees with the announced title), and
-// ends the published song after two misses in a row. Logs each decision in the "shazam"
+// ends the published song after two misses in a row. Logs each decision in the "recognition"
 // category. A plain value, given the time (seconds of a monotonic clock) with each match;
 // its owner runs it on one serial queue, drops reports of stale windows before they get
 // here, and delivers what it returns to the player.

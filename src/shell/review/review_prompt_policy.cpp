@@ -6,7 +6,7 @@ std::optional<std::string> ReviewPromptPolicy::blockingReason(const State& state
                                                               bool isPlaying, const std::string& version, Date now)
 {
     if (channel != DistributionChannel::appStore)
-        return "not an App Store copy (" + std::string(displayName(channel)) + ")";
+        return "not a store copy (" + std::string(displayName(channel)) + ")";
     if (!isPlaying)
         return std::string("nothing is playing");
     if (state.listeningDays < kRequiredListeningDays)

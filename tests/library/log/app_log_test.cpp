@@ -144,7 +144,8 @@ TEST_F(AppLogTest, CategoriesCarryTheirNames) {
     const std::vector<std::pair<const Category*, std::string_view>> cases = {
         {&Category::general(), "general"},   {&Category::playback(), "playback"},
         {&Category::stream(), "stream"},     {&Category::metadata(), "metadata"},
-        {&Category::shazam(), "shazam"},     {&Category::recording(), "recording"},
+        {&Category::recognition(), "recognition"},
+        {&Category::recording(), "recording"},
         {&Category::notifications(), "notifications"},
     };
     for (const auto& [category, name] : cases) {
@@ -167,7 +168,7 @@ TEST_F(AppLogTest, EveryMessageOfTheTable) {
     const std::vector<TableRow> rows = {
         {"logReviewLinkNotOpened", [] { Category::logReviewLinkNotOpened("https://apps.example/review"); },
          "general", LogType::error,
-         "neither the App Store app nor the browser opened https://apps.example/review"},
+         "neither the store link nor the browser opened https://apps.example/review"},
         {"logRecordingSaved", [] { Category::logRecordingSaved("Jazz FM", "/home/u/Rec/a.mp3"); }, "recording",
          LogType::defaultType, "recording saved station=Jazz FM path=/home/u/Rec/a.mp3"},
         {"logRecordingStarted", [] { Category::logRecordingStarted("Jazz FM", "opus"); }, "recording",
@@ -239,7 +240,7 @@ TEST_F(AppLogTest, EveryMessageOfTheTable) {
          "timed station=Jazz FM title=So What"},
         {"logStreamMessage", [] { Category::logStreamMessage([] { return std::string("upstream 200 conn=1"); }); },
          "stream", LogType::debug, "upstream 200 conn=1"},
-        {"logForStation", [] { Category::logForStation(Level::warning, "Jazz FM", "no match"); }, "shazam",
+        {"logForStation", [] { Category::logForStation(Level::warning, "Jazz FM", "no match"); }, "recognition",
          LogType::error, "station=Jazz FM no match"},
         {"logNotificationAuthorizationFailure", [&] { Category::logNotificationAuthorizationFailure(error); },
          "notifications", LogType::error, "authorization failed: The operation couldn't be completed."},
@@ -274,7 +275,7 @@ TEST_F(AppLogTest, RecognitionUnavailableIsWrittenOncePerStation) {
     ASSERT_EQ(entries.size(), 2U);
     EXPECT_EQ(entries[0].message,
               "station=Once FM recognition service unavailable, recognition disabled for this session: no service");
-    EXPECT_EQ(entries[0].category, "shazam");
+    EXPECT_EQ(entries[0].category, "recognition");
     EXPECT_EQ(entries[0].type, LogType::error);
     EXPECT_EQ(entries[1].message.rfind("station=Twice FM ", 0), 0U);
 }

@@ -132,6 +132,77 @@ TEST_F(RadioPlayerTitles, IcyTitleBecomesATitleUpdate)
     EXPECT_EQ(player->currentTrackUpdate()->change, Change::ended);
 }
 
+std::string stationTitleLine(const std::string& title, std::string_view notLogged = {})
+{
+    return "track title station=Jazz change=newSong source=station title=" + title + " announced=" + title +
+           " artworkURL=-" + std::string(notLogged);
+}
+
+TEST_F(RadioPlayerTitles, AStationChangingItsTitleInEveryBlockLogsATitleASecond)
+{
+    using namespace std::chrono_literals;
+    LogCapture log(mainThread);
+    // 40 titles within 0.8 s: the first is logged at once, the others wait.
+    for (int n = 1; n <= 40; ++n) {
+        icyTitle("Flood - " + std::to_string(n));
+        mainThread.advance(20ms);
+    }
+    EXPECT_EQ(log.messages("playback"), (std::vector<std::string>{stationTitleLine("Flood - 1")}));
+    EXPECT_EQ(player->currentTrackTitle(), "Flood - 40") << "only the log is paced";
+
+    // A second after the first line: the newest title, and how many were left out.
+    mainThread.advance(200ms);
+    EXPECT_EQ(log.messages("playback"),
+              (std::vector<std::string>{stationTitleLine("Flood - 1"),
+                                        stationTitleLine("Flood - 40", " (38 titles not logged)")}));
+
+    // The flood goes on: one more line a second; stopping writes the title still waiting.
+    for (int n = 41; n <= 140; ++n) {
+        icyTitle("Flood - " + std::to_string(n));
+        mainThread.advance(15ms);
+    }
+    EXPECT_EQ(log.messages("playback").size(), 3u);
+    EXPECT_EQ(log.messages("playback").back(), stationTitleLine("Flood - 107", " (66 titles not logged)"));
+    player->stop();
+    EXPECT_EQ(log.messages("playback").back(), stationTitleLine("Flood - 140", " (32 titles not logged)"));
+    mainThread.advance(5s);
+    EXPECT_EQ(log.messages("playback").size(), 4u);
+}
+
+TEST_F(RadioPlayerTitles, AStationWithAFewTitlesLogsEachOfThem)
+{
+    using namespace std::chrono_literals;
+    LogCapture log(mainThread);
+    icyTitle("Artist - First");
+    mainThread.advance(3min);
+    icyTitle("Artist - Second");
+    // A correction just after a title is logged too, once a second has passed.
+    mainThread.advance(300ms);
+    icyTitle("Artist - Second Take");
+    EXPECT_EQ(log.messages("playback").size(), 2u);
+    mainThread.advance(700ms);
+    mainThread.advance(4min);
+    icyTitle("Artist - Third");
+    EXPECT_EQ(log.messages("playback"),
+              (std::vector<std::string>{stationTitleLine("Artist - First"), stationTitleLine("Artist - Second"),
+                                        stationTitleLine("Artist - Second Take"),
+                                        stationTitleLine("Artist - Third")}));
+}
+
+TEST_F(RadioPlayerTitles, ARecognisedSongIsLoggedAfterTheStationTitleBeforeIt)
+{
+    using namespace std::chrono_literals;
+    LogCapture log(mainThread);
+    icyTitle("Artist - Song");
+    mainThread.advance(100ms);
+    icyTitle("Other - Tune");
+    recognizers.latest().onRecognized(track("Other", "Tune"));
+    const auto lines = log.messages("playback");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], stationTitleLine("Other - Tune"));
+    EXPECT_TRUE(lines[2].starts_with("track title station=Jazz change=enriched source=")) << lines[2];
+}
+
 TEST_F(RadioPlayerTitles, SongEndedByTheRecogniser)
 {
     LogCapture log(mainThread);
@@ -143,7 +214,7 @@ TEST_F(RadioPlayerTitles, SongEndedByTheRecogniser)
     EXPECT_EQ(player->currentTrackUpdate()->source, TrackTitleSource::recognized);
     EXPECT_EQ(player->currentTrackUpdate()->metadataSource, StationMetadataSource::unknown);
     EXPECT_EQ(log.messages("playback").back(),
-              "track title station=Jazz change=ended source=shazam title=- announced=- artworkURL=-");
+              "track title station=Jazz change=ended source=recognition title=- announced=- artworkURL=-");
 }
 
 TEST_F(RadioPlayerTitles, ShowTitlesKeepTheRecogniserListening)

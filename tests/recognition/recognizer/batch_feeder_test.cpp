@@ -82,7 +82,7 @@ TEST_F(BatchFeederTest, UndecodableBatchWarnsWithItsFirstBytesAndFeedsNothing) {
   const auto found = std::find_if(entries.begin(), entries.end(),
                                   [&](const platform::RecordedLogEntry& entry) { return entry.message == warning; });
   ASSERT_NE(found, entries.end());
-  EXPECT_EQ(found->category, "shazam");
+  EXPECT_EQ(found->category, "recognition");
   EXPECT_TRUE(session->feeds().empty());
   EXPECT_FALSE(logged("fed 0.00s to streaming matcher"));
 }
@@ -90,7 +90,7 @@ TEST_F(BatchFeederTest, UndecodableBatchWarnsWithItsFirstBytesAndFeedsNothing) {
 TEST_F(BatchFeederTest, DecodedAudioIsDroppedWhenNoLongerWanted) {
   EXPECT_FALSE(feed(test::encodeToneFixture("mp3", 2.0), "mp3", false));
   EXPECT_TRUE(session->feeds().empty());
-  for (const std::string& message : log.shazamMessages()) {
+  for (const std::string& message : log.recognitionMessages()) {
     EXPECT_EQ(message.find("fed "), std::string::npos) << message;
   }
 }

@@ -108,7 +108,7 @@ TEST_F(BatchPumpTest, BudgetCountsOnlyBatchesThatReachedTheSession) {
   EXPECT_EQ(recognizer.windowGeneration(), generation + 1);
   EXPECT_EQ(count("fed 1.00s to streaming matcher"), 12u);
 
-  const std::vector<std::string> messages = harness.log.shazamMessages();
+  const std::vector<std::string> messages = harness.log.recognitionMessages();
   ASSERT_GE(messages.size(), 2u);
   EXPECT_EQ(messages[messages.size() - 2],
             "station=Test FM no confirmed match within the window's budget, waiting for the next announced song");

@@ -152,10 +152,10 @@ CapturedLog::CapturedLog(MainThread& mainThread) : sink_(std::make_shared<platfo
 
 CapturedLog::~CapturedLog() { AppLog::configure(nullptr, nullptr); }
 
-std::vector<std::string> CapturedLog::shazamMessages() const {
+std::vector<std::string> CapturedLog::recognitionMessages() const {
   std::vector<std::string> messages;
   for (const platform::RecordedLogEntry& entry : sink_->entries()) {
-    if (entry.category == "shazam") {
+    if (entry.category == "recognition") {
       messages.push_back(entry.message);
     }
   }
@@ -163,7 +163,7 @@ std::vector<std::string> CapturedLog::shazamMessages() const {
 }
 
 std::size_t CapturedLog::count(const std::string& message) const {
-  const std::vector<std::string> messages = shazamMessages();
+  const std::vector<std::string> messages = recognitionMessages();
   return static_cast<std::size_t>(std::count(messages.begin(), messages.end(), message));
 }
 

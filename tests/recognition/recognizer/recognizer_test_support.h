@@ -91,8 +91,8 @@ class CapturedLog {
   explicit CapturedLog(MainThread& mainThread);
   ~CapturedLog();
 
-  // Messages of the "shazam" category, in order.
-  std::vector<std::string> shazamMessages() const;
+  // Messages of the "recognition" category, in order.
+  std::vector<std::string> recognitionMessages() const;
   std::vector<platform::RecordedLogEntry> entries() const { return sink_->entries(); }
   std::size_t count(const std::string& message) const;
 

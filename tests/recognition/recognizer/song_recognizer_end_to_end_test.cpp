@@ -31,7 +31,7 @@ TEST(SongRecognizerEndToEnd, ScriptedServiceConfirmsASongHeardThroughTheProxy) {
 
   auto handledReports = [&] {
     std::size_t count = 0;
-    for (const std::string& message : feed.log.shazamMessages()) {
+    for (const std::string& message : feed.log.recognitionMessages()) {
       count += message.starts_with("station=Loopback FM raw streaming match ") ? 1 : 0;
     }
     return count;

@@ -80,7 +80,7 @@ TEST_F(SongRecognizerResultsTest, ReplacedOrStoppedWindowsReportNothing) {
   harness.dropRecognizer();  // the result queue has drained
   EXPECT_TRUE(harness.runMainThread().empty());
   EXPECT_EQ(logged("no match"), 0u);
-  for (const std::string& message : harness.log.shazamMessages()) {
+  for (const std::string& message : harness.log.recognitionMessages()) {
     EXPECT_EQ(message.find("raw streaming match"), std::string::npos) << message;
   }
 }

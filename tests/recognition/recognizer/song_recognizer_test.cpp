@@ -57,7 +57,7 @@ TEST_F(SongRecognizerTest, WindowsOpenCloseAndRaiseTheGeneration) {
   EXPECT_FALSE(recognizer.isWindowOpen());
   EXPECT_EQ(harness.factory->sessions().size(), 3u);
 
-  EXPECT_EQ(harness.log.shazamMessages(),
+  EXPECT_EQ(harness.log.recognitionMessages(),
             (std::vector<std::string>{
                 "station=Test FM armed continuously",
                 "station=Test FM armed for one song, budget 12 batches, expecting Artist - Song",
@@ -68,7 +68,7 @@ TEST_F(SongRecognizerTest, WindowsOpenCloseAndRaiseTheGeneration) {
 
 TEST_F(SongRecognizerTest, ArmingWithoutATitleLogsADash) {
   recognizer.arm(5, std::nullopt);
-  EXPECT_EQ(harness.log.shazamMessages(),
+  EXPECT_EQ(harness.log.recognitionMessages(),
             std::vector<std::string>{"station=Test FM armed for one song, budget 5 batches, expecting -"});
 }
 
@@ -110,7 +110,7 @@ TEST_F(SongRecognizerTest, OnlyAnUnsupportedTypeBeforeAnySupportedOneWarns) {
   EXPECT_EQ(entries[0].message, "station=Test FM unsupported content type -, recognition disabled for this session");
   EXPECT_EQ(entries[1].message,
             "station=Test FM unsupported content type text/html, recognition disabled for this session");
-  EXPECT_EQ(entries[0].category, "shazam");
+  EXPECT_EQ(entries[0].category, "recognition");
   EXPECT_EQ(entries[0].type, platform::LogType::error);  // warnings are written with the error type
 }
 
@@ -149,7 +149,7 @@ TEST_F(SongRecognizerTest, WithoutARecognitionServiceItWarnsOnceAndStaysIdle) {
   EXPECT_EQ(harness.sleeper->sleepsStarted(), 0u);  // no pump runs
   const std::vector<platform::RecordedLogEntry> entries = harness.log.entries();
   ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].category, "shazam");
+  EXPECT_EQ(entries[0].category, "recognition");
   EXPECT_EQ(entries[0].type, platform::LogType::error);
   EXPECT_EQ(entries[0].message.rfind("station=Quiet FM recognition service unavailable, recognition disabled for "
                                      "this session: ",

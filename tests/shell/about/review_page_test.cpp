@@ -62,7 +62,7 @@ TEST_F(ReviewPage, NeitherOpensOneWarningThenCopyLink)
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].type, platform::LogType::error);
     EXPECT_EQ(entries[0].category, "general");
-    EXPECT_EQ(entries[0].message, "neither the App Store app nor the browser opened "
+    EXPECT_EQ(entries[0].message, "neither the store link nor the browser opened "
                                   "https://apps.apple.com/app/id1234567890?action=write-review");
     ASSERT_EQ(alerts.alerts.size(), 1u);
     EXPECT_EQ(alerts.alerts[0], (platform::WarningAlert{

@@ -52,9 +52,9 @@ TEST(ReviewPromptPolicy, ReasonsInTheirOrder)
     };
     const std::vector<Case> cases = {
         {"TestFlight, before anything else", with([](auto& s) { s.listeningDays = 0; }),
-         DistributionChannel::testFlight, false, "not an App Store copy (TestFlight)"},
-        {"website", ready, DistributionChannel::website, true, "not an App Store copy (Website)"},
-        {"development", ready, DistributionChannel::development, true, "not an App Store copy (Development)"},
+         DistributionChannel::testFlight, false, "not a store copy (TestFlight)"},
+        {"website", ready, DistributionChannel::website, true, "not a store copy (Website)"},
+        {"development", ready, DistributionChannel::development, true, "not a store copy (Development)"},
         {"silent", with([](auto& s) { s.listeningDays = 0; }), DistributionChannel::appStore, false,
          "nothing is playing"},
         {"four days", with([](auto& s) { s.listeningDays = 4; }), DistributionChannel::appStore, true,
@@ -286,7 +286,7 @@ TEST_F(ReviewPromptRequest, ATestFlightCopyOnlyLogsWhy)
     prompt->check(nullptr, true);
     AppLog::configure(nullptr, nullptr);
     ASSERT_EQ(sink->entries().size(), 1u) << "no History window: no check";
-    EXPECT_EQ(sink->entries()[0].message, "review prompt not requested: not an App Store copy (TestFlight)");
+    EXPECT_EQ(sink->entries()[0].message, "review prompt not requested: not a store copy (TestFlight)");
     EXPECT_EQ(sink->entries()[0].category, "general");
     mainThread.advance(2s);
     EXPECT_TRUE(prompted.empty());
