@@ -38,12 +38,7 @@ TEST_F(AudDSongToHistoryTest, TwoAgreeingAnswersMakeOneHistoryEntry) {
     audd.answerWith([](const test::AudDUpload&, std::size_t index) { return sampleMatchLater(6 * static_cast<int>(index)); });
 
     test::ProxyFedRecognizer feed;
-    platform::AudDServiceOptions options;
-    options.batchQuietGap = 50ms;
-    options.clock = &feed.clock;
-    options.http.extraTrustedCertificates = {audd.caCertificate()};
-    auto factory = std::make_shared<platform::AudDRecognitionSessionFactory>(
-        platform::AudDConfiguration{audd.endpoint(), platform::AudDToken("e2e-token")}, options);
+    auto factory = test::auddSessionsFor(audd, feed, "e2e-token");
 
     std::vector<std::shared_ptr<PlayedTrack>> entries;
     ASSERT_TRUE(feed.start(factory, [&](const std::optional<RecognizedTrack>& track) {

@@ -38,12 +38,7 @@ TEST(AudDTokenRefusal, IsOneErrorLineThatSaysRecognitionIsOff) {
   audd.answerWith({test::auddSampleAnswer("error_900_invalid_token")});
 
   test::ProxyFedRecognizer feed;
-  platform::AudDServiceOptions options;
-  options.batchQuietGap = 50ms;
-  options.clock = &feed.clock;
-  options.http.extraTrustedCertificates = {audd.caCertificate()};
-  auto factory = std::make_shared<platform::AudDRecognitionSessionFactory>(
-      platform::AudDConfiguration{audd.endpoint(), platform::AudDToken("refused-token")}, options);
+  auto factory = test::auddSessionsFor(audd, feed, "refused-token");
   ASSERT_TRUE(feed.start(factory, [](const std::optional<RecognizedTrack>&) {}));
 
   ASSERT_TRUE(feed.pumpNoticesTheFormat());

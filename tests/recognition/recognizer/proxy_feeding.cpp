@@ -8,6 +8,8 @@
 
 #include "net/url.h"
 #include "platform/media/gst_audio_batch_decoder.h"
+#include "platform/recognition/audd_recognition_service.h"
+#include "support/audd_fake_service.h"
 #include "support/encoded_audio_fixtures.h"
 #include "support/wait_until.h"
 
@@ -89,6 +91,16 @@ bool ProxyFedRecognizer::release() {
 
 std::size_t ProxyFedRecognizer::capturedBytes() const {
   return recognizer_->captureSnapshot().captureBuffer().size();
+}
+
+std::shared_ptr<platform::RecognitionSessionFactory> auddSessionsFor(const AudDFakeService& audd,
+                                                                     ProxyFedRecognizer& feed, const std::string& token) {
+  platform::AudDServiceOptions options;
+  options.batchQuietGap = 50ms;
+  options.clock = &feed.clock;
+  options.http.extraTrustedCertificates = {audd.caCertificate()};
+  return std::make_shared<platform::AudDRecognitionSessionFactory>(
+      platform::AudDConfiguration{audd.endpoint(), platform::AudDToken(token)}, options);
 }
 
 }  // namespace tovalune::test

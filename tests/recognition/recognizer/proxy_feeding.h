@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "concurrency/manual_main_thread.h"
 #include "platform/recognition/recognition_session.h"
@@ -18,6 +19,10 @@
 #include "recognition/recognizer/song_recognizer.h"
 #include "support/draining_player.h"
 #include "support/loopback_server.h"
+
+namespace tovalune::test {
+class AudDFakeService;
+}
 
 namespace tovalune::test {
 
@@ -62,5 +67,10 @@ class ProxyFedRecognizer {
   std::unique_ptr<stream::StreamProxyServer> proxy_;
   std::optional<DrainingPlayer> player_;
 };
+
+// The real AudD client's sessions, talking to `audd` with `token`; their batch gaps are
+// timed on the feed's clock.
+std::shared_ptr<platform::RecognitionSessionFactory> auddSessionsFor(const AudDFakeService& audd,
+                                                                     ProxyFedRecognizer& feed, const std::string& token);
 
 }  // namespace tovalune::test
