@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,36 @@ std::error_code createPrivateFolders(const std::filesystem::path& folder)
     if (!std::filesystem::is_directory(folder, error))
         return error ? error : std::make_error_code(std::errc::not_a_directory);
     return {};
+}
+
+namespace {
+
+std::optional<std::filesystem::path> absoluteVariable(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (value == nullptr)
+        return std::nullopt;
+    std::filesystem::path path(value);
+    if (!path.is_absolute())
+        return std::nullopt;
+    return path;
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> userCacheFolder()
+{
+    if (auto xdg = absoluteVariable("XDG_CACHE_HOME"))
+        return xdg;
+    if (auto home = absoluteVariable("HOME"))
+        return *home / ".cache";
+    return std::nullopt;
+}
+
+void prepareUserCacheFolder()
+{
+    if (const auto folder = userCacheFolder())
+        createPrivateFolders(*folder);
 }
 
 } // namespace tovalune::platform

@@ -3,36 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-
 #include "platform/files/private_folders.h"
 
 namespace tovalune::recognition {
 namespace {
 
 constexpr std::string_view kApplicationFolder = "Tovalune";
-
-std::optional<std::filesystem::path> absoluteVariable(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr) {
-        return std::nullopt;
-    }
-    std::filesystem::path path(value);
-    if (!path.is_absolute()) {
-        return std::nullopt;
-    }
-    return path;
-}
-
-std::optional<std::filesystem::path> cacheHome() {
-    if (auto xdg = absoluteVariable("XDG_CACHE_HOME")) {
-        return xdg;
-    }
-    if (auto home = absoluteVariable("HOME")) {
-        return *home / ".cache";
-    }
-    return std::nullopt;
-}
 
 constexpr std::filesystem::perms kPrivate = std::filesystem::perms::owner_all;
 
@@ -63,7 +39,7 @@ bool preparePrivateImageCacheFolder(const std::filesystem::path& folder) {
 }
 
 std::optional<std::filesystem::path> imageCacheFolder(std::string_view name) {
-    const auto home = cacheHome();
+    const auto home = platform::userCacheFolder();
     if (!home) {
         return std::nullopt;
     }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "platform/files/private_folders.h"
 #include "platform/recognition/audd_configuration.h"
 #include "shell/program/sorrelkin_app.h"
 
@@ -9,6 +10,8 @@ int main(int argc, char* argv[])
 {
     // Before anything starts a thread or a child process.
     tovalune::platform::takeAudDTokenFromEnvironment();
+    // Before GStreamer or Qt can be first to make the cache folder.
+    tovalune::platform::prepareUserCacheFolder();
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovalune"));

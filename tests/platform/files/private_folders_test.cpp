@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -102,6 +103,18 @@ TEST(PrivateFolders, BaseDirectoriesTheProgramMakesArePrivate)
              EXPECT_TRUE(store.write(image).has_value());
          },
          {"Tovalune"}},
+        {"the cache folder at the program's start",
+         [](const std::filesystem::path& base) {
+             const char* saved = std::getenv("XDG_CACHE_HOME");
+             const std::string restore = saved != nullptr ? saved : "";
+             ::setenv("XDG_CACHE_HOME", base.c_str(), 1);
+             prepareUserCacheFolder();
+             if (saved != nullptr)
+                 ::setenv("XDG_CACHE_HOME", restore.c_str(), 1);
+             else
+                 ::unsetenv("XDG_CACHE_HOME");
+         },
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
