@@ -25,6 +25,10 @@ namespace {
 // Why a leftover is removed.
 constexpr std::string_view kNoWholeOggPage = "no whole Ogg page";
 constexpr std::string_view kNoAudioDecodes = "no audio decodes";
+// Found in an Ogg file, told when it is saved all the same.
+constexpr std::string_view kDamagedInside = "the Ogg stream is damaged inside and was left as it is";
+// Why one is kept for now.
+constexpr std::string_view kLeftForNextStart = "the program quit before it was checked";
 // Why one is saved although the recording check refused it.
 constexpr std::string_view kRefusedButDecodes = "the recording check failed, but its audio decodes";
 constexpr std::string_view kRefusedUndecided = "the recording check failed, and decoding gave no answer";
@@ -73,35 +77,34 @@ bool isOgg(std::string_view extension)
     return extension == "ogg" || extension == "opus";
 }
 
-// Ends a cut Ogg file after its last whole page. None: go on with the file; otherwise the
-// reason to remove it.
-std::optional<std::string> endOggFile(const LockedFile& file, const std::filesystem::path& partial,
-                                      std::string& note)
+// Ends a cut Ogg file after its last whole page. Returns what was found that a decoder must
+// judge ("no whole Ogg page", damage inside); empty when the file is a whole stream now.
+std::string endOggFile(const LockedFile& file, const std::filesystem::path& partial)
 {
     const std::variant<CutOggFileEnding, int> ended = endCutOggFile(file.fd());
-    if (const int* error = std::get_if<int>(&ended)) {
-        // The checks below still judge what is there.
-        note = "could not end the Ogg stream: " + systemErrorDescription(*error);
-        return std::nullopt;
-    }
+    if (const int* error = std::get_if<int>(&ended))
+        return "could not end the Ogg stream: " + systemErrorDescription(*error);
     const auto& ending = std::get<CutOggFileEnding>(ended);
     switch (ending.outcome) {
     case CutOggFileEnding::Outcome::noWholePage:
         return std::string(kNoWholeOggPage);
+    case CutOggFileEnding::Outcome::damagedInside:
+        return std::string(kDamagedInside);
     case CutOggFileEnding::Outcome::ended:
         AppLog::Category::recording().log(AppLog::Level::notice, [&] {
             return "unfinished recording ended after its last whole page path=" + partial.string() +
                    " dropped=" + std::to_string(ending.droppedBytes);
         });
-        return std::nullopt;
+        return {};
     case CutOggFileEnding::Outcome::unchanged:
-        return std::nullopt;
+        return {};
     }
-    return std::nullopt;
+    return {};
 }
 
 LeftoverRecording finishOne(const LockedFile& file, const std::filesystem::path& partial,
-                            const std::string& finalName, const RecordingValidator& validator)
+                            const std::string& finalName, const RecordingValidator& validator,
+                            const std::function<bool()>& shouldStop)
 {
     const auto removed = [&partial](std::string_view reason) {
         std::error_code ignored;
@@ -117,20 +120,20 @@ LeftoverRecording finishOne(const LockedFile& file, const std::filesystem::path&
         return removed("fewer than " + std::to_string(BroadcastRecordingCapture::kMinimumRecordingBytes) + " bytes");
 
     const std::string extension = extensionOf(partial);
-    std::string note;
-    if (isOgg(extension)) {
-        if (const std::optional<std::string> reason = endOggFile(file, partial, note))
-            return removed(*reason);
-    }
+    // What a check found, when the file is saved all the same.
+    std::string note = isOgg(extension) ? endOggFile(file, partial) : std::string();
     if (validator && !validator(partial, extension)) {
+        // Decoding may take as long again; a quitting program leaves the file for its next start.
+        if (shouldStop && shouldStop())
+            return LeftoverRecording{.partialFile = partial, .reason = std::string(kLeftForNextStart)};
         switch (platform::decodeFirstAudio(partial, kRecordingValidationTimeLimit)) {
         case platform::AudioDecoding::nothingDecodes:
-            return removed(kNoAudioDecodes);
+            return removed(note == kNoWholeOggPage ? kNoWholeOggPage : kNoAudioDecodes);
         case platform::AudioDecoding::decodes:
-            note = kRefusedButDecodes;
+            note = note.empty() ? std::string(kRefusedButDecodes) : note + "; " + std::string(kRefusedButDecodes);
             break;
         case platform::AudioDecoding::unknown:
-            note = kRefusedUndecided;
+            note = note.empty() ? std::string(kRefusedUndecided) : note + "; " + std::string(kRefusedUndecided);
             break;
         }
     }
@@ -205,7 +208,7 @@ std::vector<LeftoverRecording> finishLeftoverRecordings(const std::filesystem::p
         const std::optional<LockedFile> lock = LockedFile::lock(partial);
         if (!lock)
             continue;
-        finished.push_back(finishOne(*lock, partial, finalName, validator));
+        finished.push_back(finishOne(*lock, partial, finalName, validator, shouldStop));
         logOutcome(finished.back());
     }
     return finished;

@@ -24,11 +24,14 @@ struct StreamListFree {
 // How often the decoding check looks at the bus between waits for samples.
 constexpr std::chrono::milliseconds decodePollInterval{50};
 
-// An error that says nothing about the file: this system lacks what reads it.
-bool isMissingDecoder(const GError& error)
+// Only the stream itself failing says the file holds no audio; a read error, a missing
+// decoder or a failed negotiation says nothing about what is in it.
+bool saysTheFileHoldsNoAudio(const GError& error)
 {
-    return (error.domain == GST_CORE_ERROR && error.code == GST_CORE_ERROR_MISSING_PLUGIN) ||
-           (error.domain == GST_STREAM_ERROR && error.code == GST_STREAM_ERROR_CODEC_NOT_FOUND);
+    return error.domain == GST_STREAM_ERROR &&
+           (error.code == GST_STREAM_ERROR_TYPE_NOT_FOUND || error.code == GST_STREAM_ERROR_WRONG_TYPE ||
+            error.code == GST_STREAM_ERROR_DECODE || error.code == GST_STREAM_ERROR_DEMUX ||
+            error.code == GST_STREAM_ERROR_FORMAT);
 }
 
 }  // namespace
@@ -37,8 +40,9 @@ AudioDecoding decodeFirstAudio(const std::filesystem::path& file, std::chrono::m
 {
     gst_init(nullptr, nullptr);
     GError* rawError = nullptr;
-    gst::ElementPtr pipeline(gst_parse_launch(
-        "filesrc name=source ! decodebin ! audioconvert ! appsink name=sink sync=false max-buffers=1", &rawError));
+    GstElement* parsed = gst_parse_launch(
+        "filesrc name=source ! decodebin ! audioconvert ! appsink name=sink sync=false max-buffers=1", &rawError);
+    gst::ElementPtr pipeline(parsed != nullptr ? GST_ELEMENT(gst_object_ref_sink(parsed)) : nullptr);
     gst::ErrorPtr error(rawError);
     if (!pipeline || error)
         return AudioDecoding::unknown;
@@ -53,7 +57,7 @@ AudioDecoding decodeFirstAudio(const std::filesystem::path& file, std::chrono::m
         return answer;
     };
     if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
-        return stopped(AudioDecoding::nothingDecodes);
+        return stopped(AudioDecoding::unknown);
 
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -72,8 +76,8 @@ AudioDecoding decodeFirstAudio(const std::filesystem::path& file, std::chrono::m
             GError* raw = nullptr;
             gst_message_parse_error(message.get(), &raw, nullptr);
             const gst::ErrorPtr failure(raw);
-            return stopped(failure && isMissingDecoder(*failure) ? AudioDecoding::unknown
-                                                                 : AudioDecoding::nothingDecodes);
+            return stopped(failure && saysTheFileHoldsNoAudio(*failure) ? AudioDecoding::nothingDecodes
+                                                                        : AudioDecoding::unknown);
         }
     }
     return stopped(AudioDecoding::unknown);

@@ -12,8 +12,9 @@ namespace tovalune::platform {
 bool fileHasAudioStream(const std::filesystem::path& file, std::chrono::milliseconds timeout);
 
 // Whether GStreamer decodes any audio from the file, found by decoding it up to its first
-// samples. `unknown` when it cannot tell: no decoder is installed, or no answer came within
-// `timeout`.
+// samples. `nothingDecodes` only when the stream ends without audio or GStreamer finds no
+// stream in it; `unknown` when it cannot tell (no decoder installed, a read error, no answer
+// within `timeout`).
 enum class AudioDecoding { decodes, nothingDecodes, unknown };
 AudioDecoding decodeFirstAudio(const std::filesystem::path& file, std::chrono::milliseconds timeout);
 

@@ -33,15 +33,14 @@ public:
     Read next() {
         Read read{.offset = offset_};
         for (;;) {
-            const std::span<const std::uint8_t> rest(buffer_);
+            const std::span<const std::uint8_t> rest = unread();
             if (rest.size() >= ogg_layout::captureSize && !ogg_layout::startsWithCapturePattern(rest)) {
                 return read;
             }
             if (const std::optional<std::size_t> length = ogg_layout::completePageLength(rest)) {
                 read.page = OggPage::fromBytes(rest.first(*length), OggCrcCheck::validate);
                 if (read.page) {
-                    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(*length));
-                    offset_ += *length;
+                    advance(*length);
                 }
                 return read;
             }
@@ -53,8 +52,53 @@ public:
         }
     }
 
+    // Whether a whole page of the stream `serial`, numbered above `sequence`, follows somewhere
+    // after the read position (after its first byte when `skipFirstByte`: bytes that did not
+    // make a page). Reads on to the end of the file when none does.
+    bool findsLaterPage(std::uint32_t serial, std::uint32_t sequence, bool skipFirstByte, int& error) {
+        using ogg_layout::capturePattern;
+        for (;;) {
+            const std::span<const std::uint8_t> rest = unread();
+            const std::size_t from = skipFirstByte && !rest.empty() ? 1 : 0;
+            const auto found = std::search(rest.begin() + static_cast<std::ptrdiff_t>(from), rest.end(),
+                                           capturePattern.begin(), capturePattern.end());
+            if (found == rest.end()) {
+                // A pattern may straddle the next read.
+                const std::size_t passed = rest.size() - std::min(rest.size(), ogg_layout::captureSize - 1);
+                advance(passed);
+                skipFirstByte = skipFirstByte && passed == 0;
+            } else {
+                advance(static_cast<std::size_t>(found - rest.begin()));
+                skipFirstByte = false;
+                const std::span<const std::uint8_t> candidate = unread();
+                if (const std::optional<std::size_t> length = ogg_layout::completePageLength(candidate)) {
+                    const auto page = OggPage::fromBytes(candidate.first(*length), OggCrcCheck::validate);
+                    if (page && page->serial() == serial && page->sequence() > sequence) {
+                        return true;
+                    }
+                    skipFirstByte = true;
+                    continue;
+                }
+            }
+            error = readMore();
+            if (error != 0 || atEnd_) {
+                return false;
+            }
+        }
+    }
+
 private:
+    std::span<const std::uint8_t> unread() const { return std::span<const std::uint8_t>(buffer_).subspan(start_); }
+
+    void advance(std::size_t count) {
+        start_ += count;
+        offset_ += count;
+    }
+
     int readMore() {
+        // Bytes already passed are dropped only now, in one move per read rather than per page.
+        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start_));
+        start_ = 0;
         const std::size_t kept = buffer_.size();
         buffer_.resize(kept + readChunkSize);
         for (;;) {
@@ -74,6 +118,8 @@ private:
 
     int fd_;
     OggBytes buffer_;
+    // Where the unread bytes begin in the buffer, and their offset in the file.
+    std::size_t start_ = 0;
     std::uint64_t offset_ = 0;
     bool atEnd_ = false;
 };
@@ -123,6 +169,18 @@ std::variant<CutOggFileEnding, int> endCutOggFile(int fd) {
             return read.error;
         }
         if (!read.page || !continuesChain(*read.page, previous)) {
+            // Damage inside the file, not a cut at its end: cutting would lose what follows.
+            int error = 0;
+            const bool laterPageFollows =
+                previous && ((read.page && read.page->serial() == previous->serial() &&
+                              read.page->sequence() > previous->sequence()) ||
+                             reader.findsLaterPage(previous->serial(), previous->sequence(), !read.page, error));
+            if (laterPageFollows) {
+                return CutOggFileEnding{.outcome = CutOggFileEnding::Outcome::damagedInside};
+            }
+            if (error != 0) {
+                return error;
+            }
             break;
         }
         if (read.page->granulePosition() != ogg_layout::noGranule) {

@@ -18,6 +18,9 @@ struct CutOggFileEnding {
         ended,
         // Not even the stream's first page is whole; nothing was written.
         noWholePage,
+        // Pages of the stream follow a break inside the file; nothing was written, as cutting
+        // at the break would lose them.
+        damagedInside,
     };
     Outcome outcome = Outcome::unchanged;
     // Bytes cut from the end: a torn page, pages of a packet that never ends, trailing bytes.
@@ -27,8 +30,9 @@ struct CutOggFileEnding {
 };
 
 // Reads the open file `fd` (readable and writable) from its start and ends it as above.
-// Only the first logical stream's chain of checked, consecutive pages counts; anything after
-// the first break is dropped. The ending, or the system's error number.
+// Only the first logical stream's chain of checked, consecutive pages counts; what follows
+// its first break is dropped unless a later page of the stream shows that the break is
+// damage inside the file. The ending, or the system's error number.
 std::variant<CutOggFileEnding, int> endCutOggFile(int fd);
 
 }  // namespace tovalune

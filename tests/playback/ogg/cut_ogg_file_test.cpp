@@ -43,9 +43,10 @@ Ended endFile(const OggBytes& bytes) {
     ::close(fd);
     std::ifstream stream(path, std::ios::binary);
     ended.bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    EXPECT_EQ(recordedOggFileIsComplete(path, OggStreamCodec::opus),
-              std::holds_alternative<CutOggFileEnding>(ended.ending) &&
-                  std::get<CutOggFileEnding>(ended.ending).outcome != Outcome::noWholePage);
+    const bool wholeStream = std::holds_alternative<CutOggFileEnding>(ended.ending) &&
+                             (std::get<CutOggFileEnding>(ended.ending).outcome == Outcome::ended ||
+                              std::get<CutOggFileEnding>(ended.ending).outcome == Outcome::unchanged);
+    EXPECT_EQ(recordedOggFileIsComplete(path, OggStreamCodec::opus), wholeStream);
     return ended;
 }
 
@@ -65,6 +66,11 @@ TEST(CutOggFile, EndsTheStreamAfterItsLastWholePageThatEndsAPacket) {
     storeOggPageCRC(lastAudioEnding);
     OggBytes damaged = concat({whole, endsAndBegins});
     damaged[whole.size() + 40] ^= 0xFF;
+    // Damage, or a lost page, with the stream going on after it.
+    OggBytes damagedInside = concat({whole, endsAndBegins, endsAndBeginsAsLast});
+    damagedInside[whole.size() + 40] ^= 0xFF;
+    const OggBytes lostPage = concat({headers, OggBytes(audio.begin() + static_cast<long>(lastAudio.size()), audio.end()),
+                                      endsAndBeginsAsLast});
 
     const struct {
         const char* name;
@@ -81,7 +87,9 @@ TEST(CutOggFile, EndsTheStreamAfterItsLastWholePageThatEndsAPacket) {
          concat({whole, endsAndBegins, goesOn, OggBytes(10, 0)}),
          {Outcome::ended, endsAndBegins.size() - endsAndBeginsAsLast.size() + goesOn.size() + 10},
          concat({whole, endsAndBeginsAsLast})},
-        {"a damaged page ends the chain", damaged, {Outcome::ended, endsAndBegins.size()}, {}},
+        {"a damaged last page ends the chain", damaged, {Outcome::ended, endsAndBegins.size()}, {}},
+        {"damage inside is left as it is", damagedInside, {Outcome::damagedInside, 0}, damagedInside},
+        {"a lost page inside is left as it is", lostPage, {Outcome::damagedInside, 0}, lostPage},
         {"already ended", concat({whole, endsAndBeginsAsLast}), {Outcome::unchanged, 0},
          concat({whole, endsAndBeginsAsLast})},
         {"bytes after the end are dropped", concat({whole, endsAndBeginsAsLast, OggBytes(7, 1)}),

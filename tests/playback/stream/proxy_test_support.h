@@ -17,6 +17,10 @@
 
 namespace tovalune::stream::testing {
 
+// The response-head deadline of tests that reach it: short enough to keep them quick, long
+// enough that a busy machine under the sanitizers gets to the step the deadline is meant to cut.
+inline constexpr std::chrono::milliseconds kHeadDeadline{3'000};
+
 inline constexpr std::chrono::milliseconds kClientDeadline{30'000};
 
 // One player connection to the proxy.

@@ -266,7 +266,7 @@ TEST(StreamProxyServer, AStationSilentPastTheHeadDeadlineIsABadGateway) {
     SCOPED_TRACE(c.name);
     SilentListener upstream(c.fillQueue);
     const auto server = startProxy(c.scheme + "://127.0.0.1:" + std::to_string(upstream.port()) + "/live", {},
-                                   StreamProxyLimits{.upstreamResponseHead = 300ms});
+                                   StreamProxyLimits{.upstreamResponseHead = testing::kHeadDeadline});
     ASSERT_TRUE(server);
     PlayerClient player(*server->localURL().port());
     ASSERT_TRUE(player.send(requestText("GET", server->localURL().requestTarget())));

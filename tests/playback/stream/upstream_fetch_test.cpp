@@ -415,7 +415,7 @@ TEST(UpstreamFetch, TheHeadDeadlineDoesNotLimitTheBody) {
   upstream.route("/silent", Response::noResponse());
   CallbackRecorder recorder;
   const auto server =
-      startProxy(upstream.url("/live"), recorder.callbacks(), StreamProxyLimits{.upstreamResponseHead = 300ms});
+      startProxy(upstream.url("/live"), recorder.callbacks(), StreamProxyLimits{.upstreamResponseHead = testing::kHeadDeadline});
   ASSERT_TRUE(server);
   testing::PlayerClient player(*server->localURL().port());
   ASSERT_TRUE(player.send(testing::requestText("GET", entryTarget(*server))));
