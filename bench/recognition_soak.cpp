@@ -8,7 +8,8 @@
 //                 announces, with artwork (a 1200 x 1200 JPEG at an address of its own per
 //                 announcement) on loopback;
 //   desktop       a private session bus with a notification server that closes each
-//                 notification 8 s after it is shown; offscreen Qt.
+//                 notification 8 s after it is shown; offscreen Qt, or `--platform=xcb` for the
+//                 program's tray on the display in DISPLAY.
 //
 // Prints the program's resident memory, threads and open files every 30 s, and the figures at
 // 20 s, 600 s and the end. `--wrap=<tool>` runs the program under e.g. heaptrack (its output
@@ -16,7 +17,7 @@
 // `--song-notifications` turns the program's song notifications on (off by default).
 //
 //   bench_recognition_soak [--seconds=S] [--program=PATH] [--wrap=TOOL] [--song-notifications]
-//                                                                          (default 1800 s)
+//                          [--platform=offscreen|xcb]                      (default 1800 s)
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -173,6 +174,7 @@ int main(int argc, char** argv)
 #endif
     const std::string program = option(argc, argv, "--program").value_or(builtProgram);
     const std::optional<std::string> wrapper = option(argc, argv, "--wrap");
+    const std::string platform = option(argc, argv, "--platform").value_or("offscreen");
 
     // The program's own folders, fresh.
     test::TempDir home("tovalune-soak");
@@ -282,6 +284,7 @@ int main(int argc, char** argv)
         "TOVALUNE_AUDIO_SINK=fakesink sync=true",
         "AUDD_API_TOKEN=soak-token",
         "TOVALUNE_AUDD_ENDPOINT=" + server.url("/audd/"),
+        "QT_QPA_PLATFORM=" + platform,
     };
     test::SpawnedProcess child(executable, arguments, environment);
     const auto started = Clock::now();

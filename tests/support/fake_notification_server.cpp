@@ -12,6 +12,26 @@ namespace {
 
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+const QString kImageHint = QStringLiteral("image-data");
+
+// The size of an image-data hint; empty when malformed.
+QSize imageHintSize(const QVariant& hint)
+{
+    const QDBusArgument argument = hint.value<QDBusArgument>();
+    int width = 0;
+    int height = 0;
+    int rowStride = 0;
+    bool hasAlpha = false;
+    int bitsPerSample = 0;
+    int channels = 0;
+    QByteArray pixels;
+    argument.beginStructure();
+    argument >> width >> height >> rowStride >> hasAlpha >> bitsPerSample >> channels >> pixels;
+    argument.endStructure();
+    if (pixels.size() != static_cast<qsizetype>(rowStride) * height || channels != 4 || bitsPerSample != 8)
+        return QSize();
+    return QSize(width, height);
+}
 
 } // namespace
 
@@ -26,27 +46,6 @@ FakeNotificationServer::~FakeNotificationServer()
 {
     connection_.unregisterService(serviceName_);
     connection_.unregisterObject(kPath);
-}
-
-std::optional<QSize> FakeNotificationServer::imageSize(const Call& call)
-{
-    const auto hint = call.hints.find(QStringLiteral("image-data"));
-    if (hint == call.hints.end())
-        return std::nullopt;
-    const QDBusArgument argument = hint->value<QDBusArgument>();
-    int width = 0;
-    int height = 0;
-    int rowStride = 0;
-    bool hasAlpha = false;
-    int bitsPerSample = 0;
-    int channels = 0;
-    QByteArray pixels;
-    argument.beginStructure();
-    argument >> width >> height >> rowStride >> hasAlpha >> bitsPerSample >> channels >> pixels;
-    argument.endStructure();
-    if (pixels.size() != static_cast<qsizetype>(rowStride) * height || channels != 4 || bitsPerSample != 8)
-        return QSize(); // malformed
-    return QSize(width, height);
 }
 
 void FakeNotificationServer::invokeAction(uint id, const QString& actionKey, const QString& activationToken)
@@ -81,15 +80,20 @@ uint FakeNotificationServer::Notify(const QString& appName, uint replacesID, con
                                     const QString& summary, const QString& body, const QStringList& actions,
                                     const QVariantMap& hints, int expireTimeout)
 {
-    Call call{appName, replacesID, appIcon, summary, body, actions, hints, expireTimeout, 0};
+    Call call{appName, replacesID, appIcon, summary, body, actions, hints, std::nullopt, expireTimeout, 0};
+    if (const auto image = call.hints.find(kImageHint); image != call.hints.end()) {
+        call.imageSize = imageHintSize(*image);
+        call.hints.erase(image);
+    }
     if (notifyError) {
         calls_.push_back(std::move(call));
         sendErrorReply(QStringLiteral("org.freedesktop.Notifications.Error.Test"), *notifyError);
         return 0;
     }
     call.returnedID = replacesID != 0 ? replacesID : nextID_++;
-    calls_.push_back(call);
-    return call.returnedID;
+    const uint id = call.returnedID;
+    calls_.push_back(std::move(call));
+    return id;
 }
 
 } // namespace tovalune::test

@@ -2,7 +2,9 @@
 
 // An org.freedesktop.Notifications server on a bus connection of its own: it records every
 // Notify call, numbers notifications as servers do (a replaced one keeps its number), can
-// refuse Notify or leave capabilities out, and sends the server's signals.
+// refuse Notify or leave capabilities out, and sends the server's signals. Of an image-data
+// hint it keeps only the size: the hint as received holds on to its whole D-Bus message, and
+// libdbus stops reading a connection once the messages it still holds pass its size limit.
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -29,7 +31,9 @@ public:
         QString summary;
         QString body;
         QStringList actions;
-        QVariantMap hints;
+        QVariantMap hints; // without image-data
+        // The size of the image-data hint (empty when malformed); none without one.
+        std::optional<QSize> imageSize;
         int expireTimeout = 0;
         uint returnedID = 0;
     };
@@ -46,8 +50,6 @@ public:
     std::optional<QString> notifyError;
 
     const std::vector<Call>& calls() const { return calls_; }
-    // The size of the call's image-data hint; none without one.
-    static std::optional<QSize> imageSize(const Call& call);
 
     // The server's ActivationToken, then ActionInvoked signals for notification `id`.
     void invokeAction(uint id, const QString& actionKey, const QString& activationToken = {});

@@ -2,12 +2,20 @@
 
 #include <QApplication>
 
+#include <malloc.h>
+
 #include "platform/files/private_folders.h"
 #include "platform/recognition/audd_configuration.h"
 #include "shell/program/sorrelkin_app.h"
 
 int main(int argc, char* argv[])
 {
+#ifdef __GLIBC__
+    // Decoded covers are megabytes each. With glibc's sliding threshold they soon come from the
+    // heap, where the holes they leave keep the resident size creeping up for hours; mapped
+    // blocks go back to the system when freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     // Before anything starts a thread or a child process.
     tovalune::platform::takeAudDTokenFromEnvironment();
     // Before GStreamer or Qt can be first to make the cache folder.

@@ -96,8 +96,24 @@ TEST_F(FreedesktopNotificationCenterTest, SendsTheProgramsNotificationAndKeepsIt
     EXPECT_EQ(call.expireTimeout, -1);
     EXPECT_EQ(call.actions, (QStringList{"default", "", "spotify", "Search Spotify", "favorite", "Add to Favorites"}));
     EXPECT_EQ(call.hints.value(QStringLiteral("desktop-entry")).toString(), "io.quorvane.Sorrelkin");
-    EXPECT_EQ(FakeNotificationServer::imageSize(call), QSize(40, 30));
+    EXPECT_EQ(call.imageSize, QSize(40, 30));
     EXPECT_EQ(posted.userInfo(call.returnedID), (NotificationUserInfo{.trackIdentifier = "entry-1"}));
+}
+
+TEST_F(FreedesktopNotificationCenterTest, ServerKeepsAnsweringAfterMoreImagesThanItsConnectionHolds)
+{
+    // libdbus stops reading a connection while the messages it still holds pass 63 MiB.
+    constexpr qsizetype kHeldMessageLimit = qsizetype(63) * 1024 * 1024;
+    const QSize size(2048, 2048);
+    const auto notifications = int(kHeldMessageLimit / (qsizetype(size.width()) * size.height() * 4)) + 3;
+    for (int index = 0; index < notifications; ++index) {
+        NotificationRequest shown = request("track-" + std::to_string(index));
+        shown.image = QImage(size, QImage::Format_RGB32);
+        shown.image->fill(Qt::blue);
+        ASSERT_EQ(add(std::move(shown)), std::nullopt) << "notification " << index;
+    }
+    ASSERT_EQ(server->calls().size(), std::size_t(notifications));
+    EXPECT_EQ(server->calls().back().imageSize, size);
 }
 
 TEST_F(FreedesktopNotificationCenterTest, ReplacesTheLastNotificationOfTheSameRequestUntilTheServerChanges)
