@@ -122,6 +122,9 @@ LeftoverRecording finishOne(const LockedFile& file, const std::filesystem::path&
     const std::string extension = extensionOf(partial);
     // What a check found, when the file is saved all the same.
     std::string note = isOgg(extension) ? endOggFile(file, partial) : std::string();
+    const auto addNote = [&note](std::string_view found) {
+        note += note.empty() ? std::string(found) : "; " + std::string(found);
+    };
     if (validator && !validator(partial, extension)) {
         // Decoding may take as long again; a quitting program leaves the file for its next start.
         if (shouldStop && shouldStop())
@@ -130,10 +133,10 @@ LeftoverRecording finishOne(const LockedFile& file, const std::filesystem::path&
         case platform::AudioDecoding::nothingDecodes:
             return removed(note == kNoWholeOggPage ? kNoWholeOggPage : kNoAudioDecodes);
         case platform::AudioDecoding::decodes:
-            note = note.empty() ? std::string(kRefusedButDecodes) : note + "; " + std::string(kRefusedButDecodes);
+            addNote(kRefusedButDecodes);
             break;
         case platform::AudioDecoding::unknown:
-            note = note.empty() ? std::string(kRefusedUndecided) : note + "; " + std::string(kRefusedUndecided);
+            addNote(kRefusedUndecided);
             break;
         }
     }
