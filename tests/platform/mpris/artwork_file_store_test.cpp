@@ -43,19 +43,24 @@ TEST(ArtworkFileStore, ParentIsNeverRelative)
     }
 }
 
-TEST(ArtworkFileStore, FolderUnderTheSharedTemporaryFolderIsPrivate)
+// The last choice of parent, like /tmp, is open to everyone: the store's own folder in it is
+// still the user's alone, and goes with the store. A parent of the test's own, so that no
+// store sweeps the system's temporary folder while other tests keep folders there.
+TEST(ArtworkFileStore, FolderUnderAParentOpenToEveryoneIsPrivate)
 {
     test::QtGuiApplication::start();
+    const test::TempDir parent("artwork-store-test");
+    std::filesystem::permissions(parent.path(), std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
     std::filesystem::path folder;
     {
-        ArtworkFileStore store(ArtworkFileStore::parentFrom(nullptr, ""));
+        ArtworkFileStore store(parent.path());
         QImage image(4, 4, QImage::Format_RGB32);
         image.fill(Qt::red);
         const auto file = store.write(image);
         ASSERT_TRUE(file.has_value());
         ASSERT_TRUE(store.folder().has_value());
         folder = *store.folder();
-        EXPECT_EQ(folder.parent_path(), "/tmp");
+        EXPECT_EQ(folder.parent_path(), parent.path());
         struct stat info {};
         ASSERT_EQ(::stat(folder.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0700U);
@@ -70,7 +75,7 @@ TEST(ArtworkFileStore, FolderUnderTheSharedTemporaryFolderIsPrivate)
 TEST(ArtworkFileStore, WritesAPngThatDecodesToThePicture)
 {
     test::QtGuiApplication::start();
-    const test::TempDir parent("tovalune-artwork");
+    const test::TempDir parent("artwork-store-test");
     ArtworkFileStore store(parent.path());
     QImage picture(37, 23, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < picture.height(); ++y) {
@@ -95,7 +100,7 @@ TEST(ArtworkFileStore, WritesAPngThatDecodesToThePicture)
 TEST(ArtworkFileStore, FoldersOfEarlierRunsAreRemovedAndOnlyThose)
 {
     test::QtGuiApplication::start();
-    const test::TempDir parent("tovalune-artwork");
+    const test::TempDir parent("artwork-store-test");
     QImage image(4, 4, QImage::Format_RGB32);
     image.fill(Qt::red);
     ArtworkFileStore running(parent.path());
