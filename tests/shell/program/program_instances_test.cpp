@@ -53,7 +53,9 @@ protected:
         ASSERT_TRUE(connection_->isConnected());
 
         ::chmod(home_.path().c_str(), 0700);
+        // HOME too: the program finishes leftover recordings in the Downloads folder at start.
         environment_ = {"DBUS_SESSION_BUS_ADDRESS=" + bus_.address(),
+                        "HOME=" + home_.path().string(),
                         "XDG_RUNTIME_DIR=" + home_.path().string(),
                         "XDG_CONFIG_HOME=" + home_.file("config").string(),
                         "XDG_DATA_HOME=" + home_.file("data").string(),
