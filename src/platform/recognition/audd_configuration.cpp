@@ -178,6 +178,7 @@ std::optional<std::string> validatedAudDEndpoint(std::string_view text) {
 
 std::optional<AudDConfiguration> loadAudDConfiguration() {
     std::optional<std::string> token;
+    CredentialsPlace tokenPlace = EnvironmentVariable{std::string(kAudDTokenVariable)};
     if (const std::optional<std::string> fromEnvironment = environmentToken()) {
         token = normalizedAudDToken(*fromEnvironment);
         if (!token) {
@@ -185,12 +186,14 @@ std::optional<AudDConfiguration> loadAudDConfiguration() {
             return std::nullopt;
         }
     } else {
-        AudDTokenFileRead read = readAudDTokenFile(defaultAudDTokenFile());
+        const std::filesystem::path file = defaultAudDTokenFile();
+        AudDTokenFileRead read = readAudDTokenFile(file);
         if (read.problem) {
             warn(read.problem->description);
             return std::nullopt;
         }
         token = std::move(read.token);
+        tokenPlace = file;
     }
     if (!token) {
         return std::nullopt;
@@ -205,7 +208,7 @@ std::optional<AudDConfiguration> loadAudDConfiguration() {
         }
         endpoint = *validated;
     }
-    return AudDConfiguration{std::move(endpoint), AudDToken(std::move(*token))};
+    return AudDConfiguration{std::move(endpoint), AudDToken(std::move(*token)), std::move(tokenPlace)};
 }
 
 }  // namespace tovalune::platform

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/recognition/credentials_place.h"
+
 namespace tovalune::platform {
 
 inline constexpr std::string_view kAudDTokenVariable = "AUDD_API_TOKEN";
@@ -29,6 +31,8 @@ private:
 struct AudDConfiguration {
     std::string endpoint;
     AudDToken token;
+    // Where the token was read: the windows name it when the service refuses the token.
+    CredentialsPlace tokenPlace = EnvironmentVariable{std::string(kAudDTokenVariable)};
 };
 
 // Why a token source was refused; each names the place, never the token.

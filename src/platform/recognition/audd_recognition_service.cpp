@@ -61,6 +61,7 @@ public:
     }
 
     const AudDServiceOptions& options() const { return options_; }
+    const CredentialsPlace& tokenPlace() const { return configuration_.tokenPlace; }
 
     // Called once a session has audio waiting and was not queued yet.
     void enqueue(std::weak_ptr<AudDSession> session) {
@@ -299,6 +300,13 @@ AudDRecognitionSessionFactory::~AudDRecognitionSessionFactory() = default;
 bool AudDRecognitionSessionFactory::isAvailable() const { return !requests_->refusal().has_value(); }
 
 std::string AudDRecognitionSessionFactory::unavailableReason() const { return requests_->refusal().value_or(""); }
+
+std::optional<CredentialsPlace> AudDRecognitionSessionFactory::refusedCredentialsPlace() const {
+    if (!requests_->refusal()) {
+        return std::nullopt;
+    }
+    return requests_->tokenPlace();
+}
 
 std::shared_ptr<RecognitionSession> AudDRecognitionSessionFactory::makeSession(RecognitionSessionHandlers handlers) {
     return std::make_shared<AudDSession>(std::move(handlers), requests_, *requests_->options().clock);

@@ -11,10 +11,12 @@
 // are what the recogniser's filter needs to confirm a song.
 //
 // When the service refuses the token (wrong, inactive, out of requests), the factory turns
-// unavailable for the rest of the run; the refusing report says so, once.
+// unavailable for the rest of the run; the refusing report says so, once, and the factory tells
+// where the refused token was set up.
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +58,7 @@ public:
 
     bool isAvailable() const override;
     std::string unavailableReason() const override;
+    std::optional<CredentialsPlace> refusedCredentialsPlace() const override;
     std::shared_ptr<RecognitionSession> makeSession(RecognitionSessionHandlers handlers) override;
 
     class Requests;

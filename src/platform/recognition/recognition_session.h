@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/recognition/credentials_place.h"
 #include "platform/recognition/pcm_buffer.h"
 #include "platform/recognition/recognition_error.h"
 #include "platform/recognition/recognition_match.h"
@@ -68,6 +69,9 @@ public:
     virtual bool isAvailable() const = 0;
     // Why not, for a log line; empty while available.
     virtual std::string unavailableReason() const = 0;
+    // Where the credentials were set up that the service refused in this run (it stays
+    // unavailable until the program restarts); none while nothing was refused.
+    virtual std::optional<CredentialsPlace> refusedCredentialsPlace() const { return std::nullopt; }
 
     virtual std::shared_ptr<RecognitionSession> makeSession(RecognitionSessionHandlers handlers) = 0;
 };

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
+#include <type_traits>
+#include <variant>
 
 #include "platform/recognition/audd_configuration.h"
 #include "platform/recognition/recognition_session.h"
@@ -12,10 +14,10 @@ namespace tovalune {
 
 namespace {
 
-// The token file as people write it: "~/" for the home folder.
-std::string tokenFileForDisplay()
+// A file as people write it: "~/" for the home folder.
+std::string fileForDisplay(const std::filesystem::path& path)
 {
-    const std::filesystem::path file = platform::defaultAudDTokenFile().lexically_normal();
+    const std::filesystem::path file = path.lexically_normal();
     const char* home = std::getenv("HOME");
     if (home == nullptr || *home == '\0')
         return file.string();
@@ -48,13 +50,32 @@ std::string shellArgument(const std::string& path)
     return (inHome ? "~/" : "") + quoted + "'";
 }
 
+// Recognition stays off until the restart, whatever the token place holds by now.
+std::string refusedTokenNote(const platform::CredentialsPlace& place)
+{
+    const std::string where = std::visit(
+        [](const auto& source) -> std::string {
+            if constexpr (std::is_same_v<std::decay_t<decltype(source)>, platform::EnvironmentVariable>)
+                return "the " + source.name + " environment variable";
+            else
+                return fileForDisplay(source);
+        },
+        place);
+    return "Songs are not identified because AudD refused the API token in " + where +
+           ": check the token there and restart Tovalune.";
+}
+
 } // namespace
 
 std::optional<std::string> songIdentificationNote(const platform::RecognitionSessionFactory* sessions)
 {
-    if (sessions != nullptr && sessions->isAvailable())
-        return std::nullopt;
-    const std::string file = tokenFileForDisplay();
+    if (sessions != nullptr) {
+        if (const std::optional<platform::CredentialsPlace> refused = sessions->refusedCredentialsPlace())
+            return refusedTokenNote(*refused);
+        if (sessions->isAvailable())
+            return std::nullopt;
+    }
+    const std::string file = fileForDisplay(platform::defaultAudDTokenFile());
     // The token is read at start: after mending the file, the next start uses it.
     switch (platform::currentAudDTokenFileState().value_or(platform::AudDTokenFileState::missing)) {
     case platform::AudDTokenFileState::readableByOthers:

@@ -1,7 +1,8 @@
 // Without a recognition service no song is ever identified: the welcome's page about songs and
 // the empty Playback History, as the program makes them, say that songs are identified only
 // with an AudD token and where it goes, or why the token file there is refused and what to
-// run; with a service they stay as they were.
+// run, or that AudD refused the token and where it came from; with a service they stay as they
+// were.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,8 @@
 #include "shell/about/support_window_contents.h"
 #include "shell/tray/status_bar_fixture.h"
 #include "shell/program/audd_token_place.h"
+#include "shell/program/audd_token_refusal.h"
+#include "support/qt_widgets_application.h"
 #include "support/fake_cloud_sync.h"
 #include "support/test_artifacts.h"
 #include "support/wait_until.h"
@@ -144,6 +147,53 @@ TEST(SongIdentificationNote, TheChmodCommandQuotesAPathTheShellWouldSplit)
     }
 }
 
+class RefusedAudDToken : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { QtWidgetsApplication::start(); }
+    static void TearDownTestSuite() { QtWidgetsApplication::stop(); }
+};
+
+// The service refused the token in this run: the note sends the user to where the token was
+// read, the file or the variable, however that place is set up.
+TEST_F(RefusedAudDToken, TheNoteNamesWhereTheTokenCameFrom)
+{
+    const AudDTokenPlace place;
+    const TempDir elsewhere("tovalune-config-elsewhere");
+    struct Case {
+        const char* label;
+        std::function<void()> prepare;
+        std::string where;
+    };
+    const Case cases[] = {
+        {"the token file", [&] { place.write("secret-token\n", 0600); }, "~/.config/Tovalune/audd-token"},
+        {"the token file outside home",
+         [&] {
+             ::setenv("XDG_CONFIG_HOME", elsewhere.path().c_str(), 1);
+             ::chmod(elsewhere.writeFile("Tovalune/audd-token", "secret-token\n").c_str(), 0600);
+         },
+         elsewhere.path().string() + "/Tovalune/audd-token"},
+        // The variable comes first, even with a usable file there.
+        {"the variable",
+         [&] {
+             place.write("secret-token\n", 0600);
+             ::setenv("AUDD_API_TOKEN", "secret-token", 1);
+         },
+         "the AUDD_API_TOKEN environment variable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ScopedVariable configHome("XDG_CONFIG_HOME", std::nullopt);
+        const ScopedVariable token("AUDD_API_TOKEN", std::nullopt);
+        c.prepare();
+        AudDTokenRefusal refusal;
+        EXPECT_EQ(songIdentificationNote(&refusal.sessions()), std::nullopt);
+        ASSERT_TRUE(refusal.refuse());
+        EXPECT_EQ(songIdentificationNote(&refusal.sessions()),
+                  "Songs are not identified because AudD refused the API token in " + c.where +
+                      ": check the token there and restart Tovalune.");
+    }
+}
+
 class SongIdentificationWindows : public StatusBarFixture {
 protected:
     SongIdentificationWindows()
@@ -249,6 +299,37 @@ TEST_F(SongIdentificationWindows, ATokenFileOthersCanReadIsNamedWithTheCommandTh
     EXPECT_TRUE(songs.contains(QString::fromLatin1(kReadableByOthers))) << songs.toStdString();
     saveScreenshot(*controller->windows().window(AppWindows::Kind::welcome),
                    "welcome-songs-token-readable-by-others.png");
+}
+
+constexpr const char* kRefusedToken =
+    "Songs are not identified because AudD refused the API token in ~/.config/Tovalune/audd-token: check the "
+    "token there and restart Tovalune.";
+
+// AudD refused the token from the file while Tovalune runs: the windows say so when shown next.
+TEST_F(SongIdentificationWindows, ATokenAudDRefusedIsNamedWhereItCameFrom)
+{
+    const AudDTokenPlace place;
+    place.write("secret-token\n", 0600);
+    AudDTokenRefusal refusal;
+    askNote = [&] { return songIdentificationNote(&refusal.sessions()); };
+    makeController();
+
+    HistoryEmptyState* empty = emptyHistory();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->description(), "Successfully identified tracks will appear here.");
+    controller->windows().close(AppWindows::Kind::playbackHistory);
+
+    ASSERT_TRUE(refusal.refuse());
+    empty = emptyHistory();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->description().toStdString(),
+              std::string("Successfully identified tracks will appear here. ") + kRefusedToken);
+    saveScreenshot(*controller->windows().window(AppWindows::Kind::playbackHistory),
+                   "history-empty-token-refused.png");
+
+    const QString songs = songsPage();
+    EXPECT_TRUE(songs.contains(QString::fromLatin1(kRefusedToken))) << songs.toStdString();
+    saveScreenshot(*controller->windows().window(AppWindows::Kind::welcome), "welcome-songs-token-refused.png");
 }
 
 TEST_F(SongIdentificationWindows, WithATokenTheyStayAsTheyWere)

@@ -19,6 +19,7 @@
 #include "recording/broadcast_recorder.h"
 #include "recording/broadcast_recorder_probe.h"
 #include "shell/program/audd_token_place.h"
+#include "shell/program/audd_token_refusal.h"
 #include "shell/program/song_identification_note.h"
 #include "shell/windows/dark_appearance.h"
 #include "shell/settings/settings_view.h"
@@ -33,6 +34,9 @@ constexpr std::string_view kSongTitlesNote = "Notifications are available only f
 constexpr std::string_view kReadableByOthersNote =
     "Songs are not identified because others can read ~/.config/Tovalune/audd-token: run chmod 600 "
     "~/.config/Tovalune/audd-token and restart Tovalune.";
+constexpr std::string_view kRefusedTokenNote =
+    "Songs are not identified because AudD refused the API token in ~/.config/Tovalune/audd-token: check the "
+    "token there and restart Tovalune.";
 
 class SettingsWindowRoute : public StatusBarFixture {
 protected:
@@ -168,6 +172,42 @@ TEST_F(SettingsWindowRoute, DarkScreenshotOfATokenFileOthersCanRead)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(songNoteText(*window), std::string(kSongTitlesNote) + " " + std::string(kReadableByOthersNote));
     saveScreenshot(*window, "settings-token-readable-by-others-dark.png");
+}
+
+// AudD refused the token from the file while Tovalune runs: the note says so the next time the
+// form is shown, and where to check the token.
+TEST_F(SettingsWindowRoute, ATokenAudDRefusedIsNamedWhereItCameFrom)
+{
+    const AudDTokenPlace place;
+    place.write("secret-token\n", 0600);
+    AudDTokenRefusal refusal;
+    askSongNote = [&] { return songIdentificationNote(&refusal.sessions()); };
+    makeController();
+    QWidget* window = openSettingsFromTheMenu();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(songNoteText(*window), kSongTitlesNote);
+    window->close();
+
+    ASSERT_TRUE(refusal.refuse());
+    window = openSettingsFromTheMenu();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(songNoteText(*window), std::string(kSongTitlesNote) + " " + std::string(kRefusedTokenNote));
+    saveScreenshot(*window, "settings-token-refused.png");
+}
+
+TEST_F(SettingsWindowRoute, DarkScreenshotOfARefusedToken)
+{
+    applyDarkAppearance(*qApp);
+    const AudDTokenPlace place;
+    place.write("secret-token\n", 0600);
+    AudDTokenRefusal refusal;
+    ASSERT_TRUE(refusal.refuse());
+    askSongNote = [&] { return songIdentificationNote(&refusal.sessions()); };
+    makeController();
+    QWidget* window = openSettingsFromTheMenu();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(songNoteText(*window), std::string(kSongTitlesNote) + " " + std::string(kRefusedTokenNote));
+    saveScreenshot(*window, "settings-token-refused-dark.png");
 }
 
 } // namespace
