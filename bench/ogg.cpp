@@ -1,7 +1,11 @@
 // Ogg page parsing and broadcast remuxing throughput on a 10-minute Ogg Opus stream made by
-// GStreamer. Prints MB/s (10^6 bytes per second) for both.
+// GStreamer, and the repair of a cut recording of 50 MiB: a good one, and one whose bytes
+// after a break are false page starts. Prints MB/s (10^6 bytes per second) for each.
 
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,9 +13,12 @@
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <variant>
 
+#include "playback/ogg/cut_ogg_file.h"
 #include "playback/ogg/ogg_broadcast_remuxer.h"
 #include "playback/ogg/ogg_page_parser.h"
+#include "support/ogg_false_page_starts.h"
 
 namespace {
 
@@ -103,6 +110,81 @@ void remux(benchmark::State& state) {
     reportThroughput(state, stream.size());
 }
 BENCHMARK(remux)->Name("ogg_remux")->Unit(benchmark::kMillisecond);
+
+// The size of either recording to repair.
+constexpr std::size_t recordingSize = 50 * 1024 * 1024;
+
+const std::filesystem::path& recordingFolder() {
+    static const ScratchDirectory directory;
+    return directory.path();
+}
+
+std::filesystem::path writeRecording(const std::string& name, std::span<const std::uint8_t> bytes) {
+    const auto file = recordingFolder() / name;
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return file;
+}
+
+// Whole ten-minute streams chained up to 50 MiB: read to the end and left as it is.
+const std::filesystem::path& chainedRecording() {
+    static const std::filesystem::path file = [] {
+        OggBytes bytes;
+        while (bytes.size() < recordingSize) {
+            bytes.insert(bytes.end(), tenMinuteOpusStream().begin(), tenMinuteOpusStream().end());
+        }
+        return writeRecording("chained.opus", bytes);
+    }();
+    return file;
+}
+
+// The stream's first pages, a damaged page, 50 MiB of false page starts of the stream and then
+// the page after the damaged one: every byte after the break is searched for a later page of
+// the stream, which shows damage inside, and the file is left as it is.
+const std::filesystem::path& falseStartsRecording() {
+    static const std::filesystem::path file = [] {
+        const std::vector<OggPage> pages = OggPageParser().append(tenMinuteOpusStream()).pages;
+        constexpr std::size_t damagedPage = 4;
+        OggBytes bytes;
+        for (std::size_t index = 0; index < damagedPage; ++index) {
+            bytes.insert(bytes.end(), pages[index].data().begin(), pages[index].data().end());
+        }
+        const OggBytes& damaged = pages[damagedPage].data();
+        bytes.insert(bytes.end(), damaged.begin(), damaged.end());
+        bytes[bytes.size() - damaged.size() / 2] ^= 0xFF;
+        const OggBytes falseStarts =
+            test::oggFalsePageStarts(recordingSize, pages[0].serial(), pages[damagedPage].sequence() + 1);
+        bytes.insert(bytes.end(), falseStarts.begin(), falseStarts.end());
+        const OggBytes& later = pages[damagedPage + 1].data();
+        bytes.insert(bytes.end(), later.begin(), later.end());
+        return writeRecording("false-starts.opus", bytes);
+    }();
+    return file;
+}
+
+void endRecording(benchmark::State& state, const std::filesystem::path& file, CutOggFileEnding::Outcome expected) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    for (auto _ : state) {
+        const std::variant<CutOggFileEnding, int> ending = endCutOggFile(fd);
+        if (!std::holds_alternative<CutOggFileEnding>(ending) ||
+            std::get<CutOggFileEnding>(ending).outcome != expected) {
+            state.SkipWithError("the recording did not end as expected");
+            break;
+        }
+    }
+    ::close(fd);
+    reportThroughput(state, std::filesystem::file_size(file));
+}
+
+void endChainedRecording(benchmark::State& state) {
+    endRecording(state, chainedRecording(), CutOggFileEnding::Outcome::unchanged);
+}
+BENCHMARK(endChainedRecording)->Name("ogg_end_cut_recording")->Unit(benchmark::kMillisecond);
+
+void endFalseStartsRecording(benchmark::State& state) {
+    endRecording(state, falseStartsRecording(), CutOggFileEnding::Outcome::damagedInside);
+}
+BENCHMARK(endFalseStartsRecording)->Name("ogg_end_cut_recording_false_starts")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <optional>
 
+#include "playback/ogg/ogg_byte_order.h"
 #include "playback/ogg/ogg_bytes.h"
 #include "playback/ogg/ogg_page.h"
 #include "playback/ogg/ogg_page_writer.h"
+#include "playback/ogg/ogg_window_sums.h"
 
 namespace tovalune {
 namespace {
@@ -17,19 +19,29 @@ namespace {
 // Reads go this far ahead of the page in hand: the largest page fits, memory stays small.
 constexpr std::size_t readChunkSize = 2 * ogg_layout::maxPageSize;
 
-// Reads the pages of the file one by one, keeping their offsets.
+// A name of the recording folder may be a hard link to a file elsewhere, or a file of
+// another user: only a regular file of our own with this one name is ours to cut.
+bool isOwnFileWithOneName(const struct stat& status) {
+    return S_ISREG(status.st_mode) && status.st_nlink == 1 && status.st_uid == ::geteuid();
+}
+
+std::uint32_t field32(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    return static_cast<std::uint32_t>(ogg_byte_order::readLittleEndian(bytes, offset, 4));
+}
+
+// Reads the pages of the file one by one, keeping their offsets. Every read is preceded by
+// the question whether to stop; after a stop or a failed read nothing more is read.
 class PageReader {
 public:
-    explicit PageReader(int fd) : fd_(fd) {}
+    PageReader(int fd, const std::function<bool()>& shouldStop) : fd_(fd), shouldStop_(shouldStop) {}
 
     struct Read {
         std::optional<OggPage> page;
         std::uint64_t offset = 0;
-        int error = 0;
     };
 
-    // The next whole page with a matching checksum; no page at the end of the file and at
-    // bytes that are not one.
+    // The next whole page with a matching checksum; no page at the end of the file, at bytes
+    // that are not one, and when reading stopped.
     Read next() {
         Read read{.offset = offset_};
         for (;;) {
@@ -44,50 +56,82 @@ public:
                 }
                 return read;
             }
-            const int error = readMore();
-            if (error != 0 || atEnd_) {
-                read.error = error;
+            if (!readMore()) {
                 return read;
             }
         }
     }
 
-    // Whether a whole page of the stream `serial`, numbered above `sequence`, follows somewhere
+    // Whether a whole page of the stream `serial`, numbered above `sequence`, begins somewhere
     // after the read position (after its first byte when `skipFirstByte`: bytes that did not
-    // make a page). Reads on to the end of the file when none does.
-    bool findsLaterPage(std::uint32_t serial, std::uint32_t sequence, bool skipFirstByte, int& error) {
+    // make a page). Reads on to the end of the file when none does. Every "OggS" is a start
+    // to judge, and false starts may overlap and claim long pages: their lengths and checksums
+    // come from running sums, so each costs the same whatever it claims.
+    bool findsLaterPage(std::uint32_t serial, std::uint32_t sequence, bool skipFirstByte) {
         using ogg_layout::capturePattern;
+        sums_.sum(buffer_);
+        keepSums_ = true;
+        std::size_t skip = skipFirstByte ? 1 : 0;
         for (;;) {
             const std::span<const std::uint8_t> rest = unread();
-            const std::size_t from = skipFirstByte && !rest.empty() ? 1 : 0;
-            const auto found = std::search(rest.begin() + static_cast<std::ptrdiff_t>(from), rest.end(),
-                                           capturePattern.begin(), capturePattern.end());
-            if (found == rest.end()) {
-                // A pattern may straddle the next read.
-                const std::size_t passed = rest.size() - std::min(rest.size(), ogg_layout::captureSize - 1);
-                advance(passed);
-                skipFirstByte = skipFirstByte && passed == 0;
-            } else {
-                advance(static_cast<std::size_t>(found - rest.begin()));
-                skipFirstByte = false;
-                const std::span<const std::uint8_t> candidate = unread();
-                if (const std::optional<std::size_t> length = ogg_layout::completePageLength(candidate)) {
-                    const auto page = OggPage::fromBytes(candidate.first(*length), OggCrcCheck::validate);
-                    if (page && page->serial() == serial && page->sequence() > sequence) {
-                        return true;
-                    }
-                    skipFirstByte = true;
-                    continue;
+            // Where the search stands; when it breaks off, the first byte it needs to see again.
+            std::size_t at = std::min(skip, rest.size());
+            for (;;) {
+                const auto found = std::search(rest.begin() + static_cast<std::ptrdiff_t>(at), rest.end(),
+                                               capturePattern.begin(), capturePattern.end());
+                if (found == rest.end()) {
+                    // A pattern may straddle the next read.
+                    at = std::max(at, rest.size() - std::min(rest.size(), ogg_layout::captureSize - 1));
+                    break;
                 }
+                at = static_cast<std::size_t>(found - rest.begin());
+                const Start start = judgeStart(start_ + at, serial, sequence);
+                if (start == Start::page) {
+                    return true;
+                }
+                // At the end of the file a page that runs past it is no page.
+                if (start == Start::runsOn && !atEnd_) {
+                    break;
+                }
+                ++at;
             }
-            error = readMore();
-            if (error != 0 || atEnd_) {
+            if (atEnd_) {
+                return false;
+            }
+            advance(at);
+            skip = 0;
+            if (!readMore() && !atEnd_) {
                 return false;
             }
         }
     }
 
+    bool stopped() const { return stopped_; }
+    int error() const { return error_; }
+
 private:
+    enum class Start { page, notPage, runsOn };
+
+    // Whether the bytes at `at` in the buffer, which begin with the capture pattern, are a
+    // whole page of the stream `serial` numbered above `sequence`: the cheap header fields
+    // first, the checksum last.
+    Start judgeStart(std::size_t at, std::uint32_t serial, std::uint32_t sequence) const {
+        using namespace ogg_layout;
+        const auto bytes = std::span<const std::uint8_t>(buffer_).subspan(at);
+        if (bytes.size() < headerSize) {
+            return Start::runsOn;
+        }
+        if (bytes[versionOffset] != 0 || field32(bytes, serialOffset) != serial ||
+            field32(bytes, sequenceOffset) <= sequence) {
+            return Start::notPage;
+        }
+        const std::optional<std::size_t> length = sums_.pageLength(buffer_, at);
+        if (!length) {
+            return Start::runsOn;
+        }
+        return sums_.pageCRC(buffer_, at, *length) == field32(bytes, crcOffset) ? Start::page : Start::notPage;
+    }
+
     std::span<const std::uint8_t> unread() const { return std::span<const std::uint8_t>(buffer_).subspan(start_); }
 
     void advance(std::size_t count) {
@@ -95,7 +139,16 @@ private:
         offset_ += count;
     }
 
-    int readMore() {
+    // Reads the next chunk after the bytes in hand; false at the end of the file, after a
+    // failed read and when the caller asks to stop.
+    bool readMore() {
+        if (stopped_ || error_ != 0) {
+            return false;
+        }
+        if (shouldStop_ && shouldStop_()) {
+            stopped_ = true;
+            return false;
+        }
         // Bytes already passed are dropped only now, in one move per read rather than per page.
         buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start_));
         start_ = 0;
@@ -109,30 +162,80 @@ private:
             }
             buffer_.resize(kept + static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
             if (count < 0) {
-                return errno;
+                error_ = errno;
+                return false;
+            }
+            if (keepSums_) {
+                sums_.sum(buffer_);
             }
             atEnd_ = count == 0;
-            return 0;
+            return !atEnd_;
         }
     }
 
     int fd_;
+    const std::function<bool()>& shouldStop_;
     OggBytes buffer_;
     // Where the unread bytes begin in the buffer, and their offset in the file.
     std::size_t start_ = 0;
     std::uint64_t offset_ = 0;
     bool atEnd_ = false;
+    bool stopped_ = false;
+    int error_ = 0;
+    // Running sums of the buffer, kept only while searching past a break.
+    OggWindowSums sums_;
+    bool keepSums_ = false;
 };
 
-// True when `page` continues the chain that `previous` ends: the first page opens the stream,
-// later ones keep its serial and count on by one.
-bool continuesChain(const OggPage& page, const std::optional<OggPage>& previous) {
-    if (!previous) {
-        return page.isFirstPage() && !page.isContinued();
+// The chain of pages read so far, and the page after which the file can end.
+class PageChain {
+public:
+    struct Last {
+        std::uint32_t serial = 0;
+        std::uint32_t sequence = 0;
+        bool endsStream = false;
+    };
+    struct End {
+        OggPage page;
+        std::uint64_t offset = 0;
+    };
+
+    // True when `page` carries the chain on: a first page opens the first stream, and
+    // another one right after a stream's last page; inside a stream pages keep its serial and
+    // count on by one.
+    bool continuedBy(const OggPage& page) const {
+        if (!last_ || last_->endsStream) {
+            return page.isFirstPage() && !page.isContinued();
+        }
+        return !page.isFirstPage() && page.serial() == last_->serial && page.sequence() == last_->sequence + 1;
     }
-    return !page.isFirstPage() && page.serial() == previous->serial() &&
-           page.sequence() == previous->sequence() + 1 && !previous->isLastPage();
-}
+
+    void add(OggPage page, std::uint64_t offset) {
+        if (page.isFirstPage()) {
+            inFirstStream_ = !last_;
+            streamHasAudio_ = false;
+        }
+        last_ = Last{.serial = page.serial(), .sequence = page.sequence(), .endsStream = page.isLastPage()};
+        // Header pages carry granule 0, audio pages the position after their audio.
+        const std::uint64_t granule = page.granulePosition();
+        const bool endsPacket = granule != ogg_layout::noGranule;
+        streamHasAudio_ = streamHasAudio_ || (endsPacket && granule != 0);
+        // A later stream with headers and no audio would end the file in a stream that plays
+        // nothing; until its audio comes, the end of the stream before it stays the end.
+        if ((endsPacket || page.isLastPage()) && (streamHasAudio_ || inFirstStream_)) {
+            end_ = End{.page = std::move(page), .offset = offset};
+        }
+    }
+
+    const std::optional<Last>& last() const { return last_; }
+    const std::optional<End>& end() const { return end_; }
+
+private:
+    std::optional<Last> last_;
+    std::optional<End> end_;
+    bool inFirstStream_ = true;
+    bool streamHasAudio_ = false;
+};
 
 int writeAll(int fd, std::span<const std::uint8_t> bytes, std::uint64_t offset) {
     while (!bytes.empty()) {
@@ -151,61 +254,68 @@ int writeAll(int fd, std::span<const std::uint8_t> bytes, std::uint64_t offset) 
 
 }  // namespace
 
-std::variant<CutOggFileEnding, int> endCutOggFile(int fd) {
+std::variant<CutOggFileEnding, int> endCutOggFile(int fd, const std::function<bool()>& shouldStop) {
+    using Outcome = CutOggFileEnding::Outcome;
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
         return errno;
     }
+    if (!isOwnFileWithOneName(status)) {
+        return CutOggFileEnding{.outcome = Outcome::notRewritable};
+    }
     const auto fileSize = static_cast<std::uint64_t>(status.st_size);
 
-    PageReader reader(fd);
-    std::optional<OggPage> previous;
-    // The last page on which a packet ends: the stream can end there.
-    std::optional<OggPage> lastEnding;
-    std::uint64_t lastEndingOffset = 0;
+    PageReader reader(fd, shouldStop);
+    PageChain chain;
     for (;;) {
         PageReader::Read read = reader.next();
-        if (read.error != 0) {
-            return read.error;
+        if (reader.stopped()) {
+            return CutOggFileEnding{.outcome = Outcome::stopped};
         }
-        if (!read.page || !continuesChain(*read.page, previous)) {
-            // Damage inside the file, not a cut at its end: cutting would lose what follows.
-            int error = 0;
-            const bool laterPageFollows =
-                previous && ((read.page && read.page->serial() == previous->serial() &&
-                              read.page->sequence() > previous->sequence()) ||
-                             reader.findsLaterPage(previous->serial(), previous->sequence(), !read.page, error));
-            if (laterPageFollows) {
-                return CutOggFileEnding{.outcome = CutOggFileEnding::Outcome::damagedInside};
-            }
-            if (error != 0) {
-                return error;
-            }
-            break;
+        if (reader.error() != 0) {
+            return reader.error();
         }
-        if (read.page->granulePosition() != ogg_layout::noGranule) {
-            lastEnding = *read.page;
-            lastEndingOffset = read.offset;
+        if (read.page && chain.continuedBy(*read.page)) {
+            chain.add(std::move(*read.page), read.offset);
+            continue;
         }
-        previous = std::move(read.page);
+        // Damage inside the file, not a cut at its end: cutting would lose what follows.
+        const std::optional<PageChain::Last>& last = chain.last();
+        const bool laterPageFollows =
+            last && ((read.page && read.page->serial() == last->serial && read.page->sequence() > last->sequence) ||
+                     reader.findsLaterPage(last->serial, last->sequence, !read.page));
+        if (reader.stopped()) {
+            return CutOggFileEnding{.outcome = Outcome::stopped};
+        }
+        if (laterPageFollows) {
+            return CutOggFileEnding{.outcome = Outcome::damagedInside};
+        }
+        if (reader.error() != 0) {
+            return reader.error();
+        }
+        break;
     }
-    if (!lastEnding) {
-        return CutOggFileEnding{.outcome = CutOggFileEnding::Outcome::noWholePage};
+    const std::optional<PageChain::End>& end = chain.end();
+    if (!end) {
+        return CutOggFileEnding{.outcome = Outcome::noWholePage};
     }
 
-    const OggBytes ending = oggPageEndingStream(*lastEnding);
-    const std::uint64_t endOffset = lastEndingOffset + ending.size();
-    if (ending == lastEnding->data() && endOffset == fileSize) {
-        return CutOggFileEnding{.outcome = CutOggFileEnding::Outcome::unchanged};
+    // A stream's own last page stays as it is.
+    const OggBytes ending = end->page.isLastPage() ? end->page.data() : oggPageEndingStream(end->page);
+    const std::uint64_t endOffset = end->offset + ending.size();
+    const bool rewritten = ending != end->page.data();
+    if (!rewritten && endOffset == fileSize) {
+        return CutOggFileEnding{.outcome = Outcome::unchanged};
     }
-    if (const int error = writeAll(fd, ending, lastEndingOffset)) {
-        return error;
+    if (rewritten) {
+        if (const int error = writeAll(fd, ending, end->offset)) {
+            return error;
+        }
     }
     if (::ftruncate(fd, static_cast<off_t>(endOffset)) != 0 || ::fsync(fd) != 0) {
         return errno;
     }
-    return CutOggFileEnding{.outcome = CutOggFileEnding::Outcome::ended,
-                            .droppedBytes = fileSize > endOffset ? fileSize - endOffset : 0};
+    return CutOggFileEnding{.outcome = Outcome::ended, .droppedBytes = fileSize > endOffset ? fileSize - endOffset : 0};
 }
 
 }  // namespace tovalune
