@@ -9,6 +9,20 @@
 
 namespace tovalune {
 
+namespace {
+
+// Failure messages are written without a closing full stop ("The stream format changed while
+// recording"); a sentence told after one needs it.
+std::string joinedSentences(const std::string& first, const std::string& second)
+{
+    if (first.empty())
+        return second;
+    const char last = first.back();
+    return first + (last == '.' || last == '!' || last == '?' ? " " : ". ") + second;
+}
+
+}  // namespace
+
 struct BroadcastRecorder::Anchor {
     BroadcastRecorder* recorder;
 };
@@ -34,8 +48,10 @@ BroadcastRecorder::BroadcastRecorder(MainThread& mainThread, Services services, 
             alive.recorder->receiveAvailability(availability, generation);
         });
     };
-    handlers.onFailure = [anchor, &mainThread](const std::string& message) {
-        mainThread.postWeak(anchor, [message](Anchor& alive) { alive.recorder->handleFailure(message, std::nullopt); });
+    handlers.onFailure = [anchor, &mainThread](const std::string& message, const BroadcastRecordingFinish& ending) {
+        mainThread.postWeak(anchor, [message, ending](Anchor& alive) {
+            alive.recorder->handleFailure(message, std::nullopt, ending);
+        });
     };
     validator_ = services.validator;
     if (services.validator) {
@@ -111,8 +127,7 @@ std::optional<std::filesystem::path> BroadcastRecorder::stop()
         return std::nullopt;
     }
     const auto& file = std::get<std::filesystem::path>(finished);
-    lastCompletedURL_ = file;
-    Q_EMIT lastCompletedURLChanged(lastCompletedURL_);
+    setLastCompletedURL(file);
     setState(BroadcastRecordingState::completed(file));
     notifier_->notifyRecordingSaved(file, stationName);
     return file;
@@ -123,9 +138,15 @@ void BroadcastRecorder::abort(const std::string& message)
     if (!state_.isRecording())
         return;
     const std::string stationName = state_.stationName();
+    setState(BroadcastRecordingState::finishing(stationName));
     BroadcastRecordingCapture& capture = *capture_;
-    capture.queue().sync([&capture] { capture.discardSession(); });
-    handleFailure(message, stationName);
+    const auto ending = capture.queue().sync([&capture]() -> std::optional<BroadcastRecordingFinish> {
+        // Without a session the capture has ended it already, and its own report is on the way.
+        if (!capture.hasSession())
+            return std::nullopt;
+        return capture.finish();
+    });
+    handleFailure(message, stationName, ending);
 }
 
 void BroadcastRecorder::finishLeftoverRecordings()
@@ -163,22 +184,45 @@ void BroadcastRecorder::setState(BroadcastRecordingState state)
     Q_EMIT stateChanged(state_);
 }
 
-void BroadcastRecorder::handleFailure(std::string message, std::optional<std::string> stationName)
+void BroadcastRecorder::handleFailure(std::string message, std::optional<std::string> stationName,
+                                      const std::optional<BroadcastRecordingFinish>& ending)
 {
     if (!stationName && state_.isRecording())
         stationName = state_.stationName();
-    setState(BroadcastRecordingState::failed(message));
-    const std::string text = stationName ? *stationName + ": " + message : message;
-    notifier_->notifyRecordingStopped(text, [anchor = std::weak_ptr<Anchor>(anchor_), message] {
-        if (const auto alive = anchor.lock())
-            alive->recorder->runFailureFallback(message);
-    });
+    std::optional<std::filesystem::path> savedFile;
+    std::string told = message;
+    if (ending) {
+        if (const auto* file = std::get_if<std::filesystem::path>(&*ending)) {
+            savedFile = *file;
+            told = joinedSentences(told, std::string(kSavedSoFarPrefix) + file->filename().string() + "\u201D.");
+            setLastCompletedURL(*file);
+        } else {
+            told = joinedSentences(told, std::string(kNothingKeptPrefix) +
+                                             std::get<BroadcastRecordingCaptureError>(*ending).description);
+        }
+    }
+    setState(BroadcastRecordingState::failed(std::move(message)));
+    const std::string text = stationName ? *stationName + ": " + told : told;
+    notifier_->notifyRecordingStopped(
+        text,
+        [anchor = std::weak_ptr<Anchor>(anchor_), told, savedFile] {
+            if (const auto alive = anchor.lock())
+                alive->recorder->runFailureFallback(told, savedFile);
+        },
+        savedFile);
 }
 
-void BroadcastRecorder::runFailureFallback(const std::string& message) const
+void BroadcastRecorder::runFailureFallback(const std::string& message,
+                                           const std::optional<std::filesystem::path>& savedFile) const
 {
     if (onFailureFallback_)
-        onFailureFallback_(message);
+        onFailureFallback_(message, savedFile);
+}
+
+void BroadcastRecorder::setLastCompletedURL(const std::filesystem::path& file)
+{
+    lastCompletedURL_ = file;
+    Q_EMIT lastCompletedURLChanged(lastCompletedURL_);
 }
 
 void BroadcastRecorder::receiveAvailability(const BroadcastRecordingAvailability& availability,

@@ -7,7 +7,8 @@
 // capture works on its own queue.
 //
 // Every failure becomes one failed state and one "Recording Stopped" notification, or,
-// when that cannot be shown, a call of the failure fallback with the message.
+// when that cannot be shown, a call of the failure fallback with the message. A recording
+// that ends early keeps the audio recorded so far, and the notification says where.
 
 #include <QObject>
 
@@ -25,6 +26,7 @@
 #include "recording/broadcast_recording_availability.h"
 #include "recording/broadcast_recording_capture.h"
 #include "recording/broadcast_recording_state.h"
+#include "recording/recording_failure_fallback.h"
 #include "recording/recording_destination_store.h"
 #include "recording/recording_notifier.h"
 #include "recording/recording_validation.h"
@@ -83,8 +85,8 @@ public:
     RecordingDestinationStore& destinationStore() { return *destinationStore_; }
     // Where notifications go from now on; it must outlive the recorder or be replaced first.
     void setNotificationCenter(platform::NotificationCenter* center) { notifier_->setCenter(center); }
-    // Called with the failure message when no notification could show it.
-    void setOnFailureFallback(std::function<void(const std::string& message)> fallback)
+    // Called with the failure's text when no notification could show it.
+    void setOnFailureFallback(RecordingFailureFallback fallback)
     {
         onFailureFallback_ = std::move(fallback);
     }
@@ -97,8 +99,9 @@ public:
     // Stops a running recording: `finishing`, then `completed` or `failed`. Returns the
     // saved file; none when nothing was recording or the file could not be saved.
     std::optional<std::filesystem::path> stop();
-    // A running recording is discarded (its partial file deleted) and the state becomes
-    // failed with `message`; otherwise nothing.
+    // A running recording ends early: the audio recorded so far is saved as a stop saves it
+    // (it becomes the last completed recording), and the state becomes failed with `message`.
+    // Nothing when no recording runs.
     void abort(const std::string& message);
 
     // Finishes, on a thread of its own, the recordings a crash cut off in the recordings
@@ -109,6 +112,9 @@ public:
 
     static constexpr std::string_view kCouldNotStartPrefix = "Could not start recording: ";
     static constexpr std::string_view kCouldNotSavePrefix = "Could not save recording: ";
+    // Told after the failure of a recording that ended early.
+    static constexpr std::string_view kSavedSoFarPrefix = "The audio recorded so far was saved as \u201C";
+    static constexpr std::string_view kNothingKeptPrefix = "Nothing recorded could be kept: ";
 
 Q_SIGNALS:
     // Emitted on every assignment, also of an equal value.
@@ -122,9 +128,12 @@ private:
     struct Anchor;
 
     void setState(BroadcastRecordingState state);
-    // The one path by which a failure becomes visible: the failed state.
-    void handleFailure(std::string message, std::optional<std::string> stationName);
-    void runFailureFallback(const std::string& message) const;
+    // The one path by which a failure becomes visible: the failed state. `ending`: how the
+    // file of a recording that ended early was left.
+    void handleFailure(std::string message, std::optional<std::string> stationName,
+                       const std::optional<BroadcastRecordingFinish>& ending = std::nullopt);
+    void runFailureFallback(const std::string& message, const std::optional<std::filesystem::path>& savedFile) const;
+    void setLastCompletedURL(const std::filesystem::path& file);
     void receiveAvailability(const BroadcastRecordingAvailability& availability, std::int64_t generation);
 
     MainThread& mainThread_;
@@ -132,7 +141,7 @@ private:
     BroadcastRecordingAvailability availability_;
     std::optional<std::filesystem::path> lastCompletedURL_;
     std::unique_ptr<RecordingDestinationStore> destinationStore_;
-    std::function<void(const std::string&)> onFailureFallback_;
+    RecordingFailureFallback onFailureFallback_;
     std::unique_ptr<RecordingNotifier> notifier_;
     std::int64_t streamGeneration_ = 0;
     // Held weakly by the capture's hops to the main thread.

@@ -50,7 +50,7 @@ BroadcastRecordingCapture::BroadcastRecordingCapture(Handlers handlers)
 
 BroadcastRecordingCapture::~BroadcastRecordingCapture()
 {
-    queue_.sync([this] { discardSession(); });
+    queue_.sync([this] { abandonSession(); });
 }
 
 void BroadcastRecordingCapture::receive(std::span<const std::uint8_t> bytes, std::int64_t connectionID,
@@ -140,7 +140,7 @@ bool BroadcastRecordingCapture::checkResponseAgainstSession(const Resource& reso
         recording == BroadcastRecordingFormat::oggOpus || recording == BroadcastRecordingFormat::oggVorbis;
     if (resource.isOgg) {
         if (!recordsOgg) {
-            stopRecording(std::string(kFormatChanged));
+            endRecordingEarly(std::string(kFormatChanged));
             return false;
         }
         // A reconnect: the recording waits for the new connection's headers.
@@ -152,11 +152,11 @@ bool BroadcastRecordingCapture::checkResponseAgainstSession(const Resource& reso
     if (!resource.format) {
         if (resource.kind == stream::StreamCaptureResourceKind::hlsInitialization)
             return true;
-        stopRecording(std::string(kUnrecordableFormat));
+        endRecordingEarly(std::string(kUnrecordableFormat));
         return false;
     }
     if (*resource.format != recording) {
-        stopRecording(std::string(kFormatChanged));
+        endRecordingEarly(std::string(kFormatChanged));
         return false;
     }
     if (resource.kind == stream::StreamCaptureResourceKind::hlsMedia &&

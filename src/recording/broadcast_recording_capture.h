@@ -5,8 +5,10 @@
 // availability of recording up to date, and routes the right connections' bytes into
 // the recording file: the newest continuous connection as it arrives, Ogg through the
 // remuxer, and HLS media segments buffered whole and written in connection order. The
-// file is written under a hidden partial name and gets its final name only when it is
-// finished and found playable. All of its state lives on its serial queue.
+// file is written under a hidden partial name and gets its final name when it is finished.
+// However a recording ends (a stop, a playback failure, a format change, a write error), the
+// audio written so far is kept whenever it decodes: only a file without playable audio is
+// removed. All of its state lives on its serial queue.
 //
 // Every call carries the stream generation of the playback that made it; after
 // reset(generation) calls of any other generation are ignored.
@@ -75,6 +77,9 @@ public:
         // Keeps the folder usable for the length of the recording.
         std::unique_ptr<RecordingDestinationAccess> destinationAccess;
         std::uint64_t bytesWritten = 0;
+        // Set: a write failed, and nothing more is written, so that no later bytes (an Ogg
+        // end page numbered after the lost ones) follow a gap.
+        std::optional<std::string> writeFailure;
         bool wroteInitialization = false;
         std::int64_t activeContinuousConnectionID = 0;
         // HLS media connections below it are not recorded.
@@ -86,7 +91,9 @@ public:
     // Called on the capture's queue; the recorder hops to the main thread itself.
     struct Handlers {
         std::function<void(const BroadcastRecordingAvailability& availability, std::int64_t generation)> onAvailability;
-        std::function<void(const std::string& message)> onFailure;
+        // The capture ended a running recording early: why, and the file it saved or why
+        // nothing was kept.
+        std::function<void(const std::string& message, const BroadcastRecordingFinish& ending)> onFailure;
         // Judges a finished file before it gets its final name; empty accepts every file.
         std::function<bool(const std::filesystem::path& file, BroadcastRecordingFormat format)> outputValidator;
         // Empty: the system's write (tests make writes fail).
@@ -123,7 +130,8 @@ public:
     static constexpr std::string_view kWriteFailedPrefix = "Recording stopped because the file could not be written: ";
 
     explicit BroadcastRecordingCapture(Handlers handlers = {});
-    // Runs the work still queued, then ends the queue; a session left open is discarded.
+    // Runs the work still queued, then ends the queue. A session left open keeps its partial
+    // file, which the next start finishes as a leftover: nothing waits here for a check.
     ~BroadcastRecordingCapture();
 
     BroadcastRecordingCapture(const BroadcastRecordingCapture&) = delete;
@@ -155,14 +163,14 @@ public:
                                                         std::unique_ptr<RecordingDestinationAccess> access,
                                                         const std::string& stationName,
                                                         std::chrono::system_clock::time_point startedAt);
-    // Ends the recording: writes what is due, checks the file and gives it its final
-    // name. Every failure deletes the partial file.
+    // Ends the recording: writes what is due, ends an Ogg stream, checks the file and gives it
+    // its final name. The partial file is removed only when it holds no playable audio (too
+    // short, or nothing decodes) or cannot take its final name.
     BroadcastRecordingFinish finish();
-    // Ends a running recording and deletes its partial file; nothing without one.
-    void discardSession();
     // Writes complete segments in connection order up to the first incomplete one;
-    // without force only while 3 or more are registered.
-    void flushSegments(bool force);
+    // without force only while 3 or more are registered. The failure of a write; the
+    // recording goes on all the same.
+    std::optional<std::string> flushSegments(bool force);
 
     bool hasSession() const { return session_.has_value(); }
     const std::optional<Session>& session() const { return session_; }
@@ -183,10 +191,14 @@ private:
     bool checkResponseAgainstSession(const Resource& resource, std::int64_t connectionID, std::int64_t generation);
     // False when the codec differs from the running recording's, which has stopped.
     bool adoptOggCodec(OggStreamCodec codec, std::int64_t generation);
-    // Appends to the session's file; false when the write failed and the recording stopped.
+    // Appends to the session's file; false when the write failed and the recording ended.
     bool writeToSession(std::span<const std::uint8_t> bytes);
-    // Ends the session, logs the failure and tells the recorder.
-    void stopRecording(const std::string& message);
+    // Appends to the session's file; the failure, with the recording left running.
+    std::optional<std::string> appendToSession(std::span<const std::uint8_t> bytes);
+    // Logs the failure, finishes the file as a stop does and tells the recorder.
+    void endRecordingEarly(const std::string& message);
+    // Closes the file and leaves it for the next start; nothing is checked or removed.
+    void abandonSession();
     void report(const BroadcastRecordingAvailability& availability, std::int64_t generation) const;
 
     const Handlers handlers_;

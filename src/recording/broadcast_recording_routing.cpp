@@ -53,7 +53,7 @@ void BroadcastRecordingCapture::handleOggData(std::int64_t generation, const std
         return;
     if (update.failure) {
         if (session_)
-            stopRecording(*update.failure);
+            endRecordingEarly(*update.failure);
         return;
     }
     if (update.output.empty() || !session_)
@@ -69,7 +69,7 @@ void BroadcastRecordingCapture::handleSegmentData(const std::vector<std::uint8_t
     const bool segmentFits = segment->second.data.size() + bytes.size() <= kMaximumSegmentBytes;
     const bool bufferFits = session_->pendingSegmentBytes + bytes.size() <= kMaximumPendingSegmentBytes;
     if (!segmentFits || !bufferFits) {
-        stopRecording(std::string(kBufferTooLarge));
+        endRecordingEarly(std::string(kBufferTooLarge));
         return;
     }
     segment->second.data.insert(segment->second.data.end(), bytes.begin(), bytes.end());
@@ -85,7 +85,8 @@ void BroadcastRecordingCapture::handleCompletion(std::int64_t generation, std::i
         return;  // the end of a continuous, Ogg or initialization connection
     if (success) {
         segment->second.isComplete = true;
-        flushSegments(false);
+        if (const auto failure = flushSegments(false))
+            endRecordingEarly(std::string(kWriteFailedPrefix) + *failure);
         return;
     }
     // A failed segment is left out; the recording goes on with the next one.
@@ -93,29 +94,30 @@ void BroadcastRecordingCapture::handleCompletion(std::int64_t generation, std::i
     session_->segments.erase(segment);
 }
 
-void BroadcastRecordingCapture::flushSegments(bool force)
+std::optional<std::string> BroadcastRecordingCapture::flushSegments(bool force)
 {
     while (session_) {
         if (!force && session_->segments.size() < kSegmentsBeforeWriting)
-            return;
+            return std::nullopt;
         if (session_->segments.empty())
-            return;
+            return std::nullopt;
         const auto first = session_->segments.begin();
         if (!first->second.isComplete)
-            return;  // later segments wait, complete or not
+            return std::nullopt;  // later segments wait, complete or not
         if (session_->format == BroadcastRecordingFormat::mp4 && !session_->wroteInitialization) {
             if (initializationData_.empty())
-                return;  // fragments are unplayable without it
-            if (!writeToSession(initializationData_))
-                return;
+                return std::nullopt;  // fragments are unplayable without it
+            if (auto failure = appendToSession(initializationData_))
+                return failure;
             session_->wroteInitialization = true;
         }
         const Segment segment = std::move(first->second);
         session_->pendingSegmentBytes -= segment.data.size();
         session_->segments.erase(first);
-        if (!writeToSession(segment.data))
-            return;
+        if (auto failure = appendToSession(segment.data))
+            return failure;
     }
+    return std::nullopt;
 }
 
 bool BroadcastRecordingCapture::adoptOggCodec(OggStreamCodec codec, std::int64_t generation)
@@ -125,7 +127,7 @@ bool BroadcastRecordingCapture::adoptOggCodec(OggStreamCodec codec, std::int64_t
     latestFormat_ = format;
     report(BroadcastRecordingAvailability::available(std::string(fileExtension(format))), generation);
     if (session_ && session_->format != format) {
-        stopRecording(std::string(kOggCodecChanged));
+        endRecordingEarly(std::string(kOggCodecChanged));
         return false;
     }
     return true;
@@ -133,20 +135,31 @@ bool BroadcastRecordingCapture::adoptOggCodec(OggStreamCodec codec, std::int64_t
 
 bool BroadcastRecordingCapture::writeToSession(std::span<const std::uint8_t> bytes)
 {
-    if (const auto failure = session_->file.write(bytes)) {
-        stopRecording(std::string(kWriteFailedPrefix) + *failure);
+    if (const auto failure = appendToSession(bytes)) {
+        endRecordingEarly(std::string(kWriteFailedPrefix) + *failure);
         return false;
     }
-    session_->bytesWritten += bytes.size();
     return true;
 }
 
-void BroadcastRecordingCapture::stopRecording(const std::string& message)
+std::optional<std::string> BroadcastRecordingCapture::appendToSession(std::span<const std::uint8_t> bytes)
 {
-    discardSession();
+    if (session_->writeFailure)
+        return session_->writeFailure;
+    if (auto failure = session_->file.write(bytes)) {
+        session_->writeFailure = failure;
+        return failure;
+    }
+    session_->bytesWritten += bytes.size();
+    return std::nullopt;
+}
+
+void BroadcastRecordingCapture::endRecordingEarly(const std::string& message)
+{
     AppLog::Category::recording().logMessage(AppLog::Level::error, message);
+    const BroadcastRecordingFinish ending = finish();
     if (handlers_.onFailure)
-        handlers_.onFailure(message);
+        handlers_.onFailure(message, ending);
 }
 
 }  // namespace tovalune

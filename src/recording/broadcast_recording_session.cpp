@@ -1,5 +1,5 @@
 // The recording file: starting it under its hidden partial name, finishing, checking and
-// naming it, and discarding it.
+// naming it.
 
 #include "recording/broadcast_recording_capture.h"
 
@@ -8,7 +8,10 @@
 #include <cerrno>
 
 #include "library/log/app_log.h"
+#include "recording/locked_partial_file.h"
+#include "recording/ogg_recording_ending.h"
 #include "recording/recording_file_name.h"
+#include "recording/recording_judgement.h"
 
 namespace tovalune {
 
@@ -35,6 +38,12 @@ void removeQuietly(const std::filesystem::path& file)
 {
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
+}
+
+void logRecordingNote(const std::filesystem::path& file, const std::string& note)
+{
+    AppLog::Category::recording().log(AppLog::Level::warning,
+                                      [&] { return "recording " + note + " path=" + file.string(); });
 }
 
 }  // namespace
@@ -104,54 +113,78 @@ BroadcastRecordingFinish BroadcastRecordingCapture::finish()
     if (!session_)
         return BroadcastRecordingCaptureError{std::string(kNotRecording)};
 
+    // Why the remuxer could not end an Ogg stream; the file is then ended after its last
+    // whole page instead.
+    std::optional<std::string> oggFailure;
     if (oggCodec(session_->format)) {
         const OggRemuxResult stopped = oggRemuxer_.stopRecording();
-        std::optional<std::string> failure;
         if (!stopped)
-            failure = std::string(describe(stopped.error()));
-        else if (auto written = session_->file.write(stopped.bytes()))
-            failure = std::move(written);
-        else
-            session_->bytesWritten += stopped.bytes().size();
-        if (failure) {
-            discardSession();
-            return BroadcastRecordingCaptureError{*failure};
-        }
+            oggFailure = std::string(describe(stopped.error()));
+        else if (auto failure = appendToSession(stopped.bytes()))
+            oggFailure = std::move(failure);
     }
-
-    flushSegments(true);
-    if (!session_)
-        return BroadcastRecordingCaptureError{std::string(kNotRecording)};  // a write failed and ended it
+    if (session_->writeFailure) {
+        // Nothing more reaches the file.
+    } else if (const auto failure = flushSegments(true)) {
+        logRecordingNote(session_->partialURL, "could not write its last segments: " + *failure);
+    }
 
     Session session = std::move(*session_);
     session_.reset();
-    const auto fail = [&](std::string description) -> BroadcastRecordingFinish {
+    const auto removed = [&session](std::string description, std::string_view reason) -> BroadcastRecordingFinish {
         session.file.close();
         removeQuietly(session.partialURL);
+        AppLog::Category::recording().log(AppLog::Level::notice, [&] {
+            return "recording removed path=" + session.partialURL.string() + " reason=" + std::string(reason);
+        });
         return BroadcastRecordingCaptureError{std::move(description)};
     };
+    // A failed sync may have lost the newest bytes, not what came before: the check decides.
     if (auto failure = session.file.synchronizeAndClose())
-        return fail(std::move(*failure));
+        logRecordingNote(session.partialURL, "could not be synchronised: " + *failure);
     if (session.bytesWritten < kMinimumRecordingBytes)
-        return fail(std::string(kNoPlayableAudio));
-    if (handlers_.outputValidator && !handlers_.outputValidator(session.partialURL, session.format))
-        return fail(std::string(kNoPlayableAudio));
-    if (const int error = moveWithoutReplacing(session.partialURL, session.finalURL)) {
-        return fail(error == EEXIST ? std::string(kDestinationExists) : systemErrorDescription(error));
+        return removed(oggFailure.value_or(std::string(kNoPlayableAudio)),
+                       "fewer than " + std::to_string(kMinimumRecordingBytes) + " bytes");
+
+    std::string note;
+    if (oggFailure) {
+        if (const auto locked = LockedPartialFile::lock(session.partialURL))
+            note = endOggRecording(*locked, session.partialURL).note;
     }
-    AppLog::Category::logRecordingSaved(session.stationName, session.finalURL.string());
+    const BroadcastRecordingFormat format = session.format;
+    RecordingValidator validator;
+    if (handlers_.outputValidator) {
+        validator = [this, format](const std::filesystem::path& file, std::string_view) {
+            return handlers_.outputValidator(file, format);
+        };
+    }
+    const RecordingJudgement judgement =
+        judgeRecording(session.partialURL, tovalune::fileExtension(format), validator);
+    if (judgement.verdict != RecordingJudgement::Verdict::keep)
+        return removed(oggFailure.value_or(std::string(kNoPlayableAudio)),
+                       note == kNoWholeOggPage ? kNoWholeOggPage : judgement.note);
+    appendNote(note, judgement.note);
+
+    if (const int error = moveWithoutReplacing(session.partialURL, session.finalURL)) {
+        return removed(error == EEXIST ? std::string(kDestinationExists) : systemErrorDescription(error),
+                       "it could not take its final name");
+    }
+    if (note.empty())
+        AppLog::Category::logRecordingSaved(session.stationName, session.finalURL.string());
+    else
+        AppLog::Category::recording().log(AppLog::Level::warning, [&] {
+            return "recording saved station=" + session.stationName + " path=" + session.finalURL.string() +
+                   " note=" + note;
+        });
     return session.finalURL;
 }
 
-void BroadcastRecordingCapture::discardSession()
+void BroadcastRecordingCapture::abandonSession()
 {
     if (!session_)
         return;
-    Session session = std::move(*session_);
-    session_.reset();
     oggRemuxer_.clearRecording();
-    session.file.close();
-    removeQuietly(session.partialURL);
+    session_.reset();
 }
 
 }  // namespace tovalune

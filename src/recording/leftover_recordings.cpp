@@ -1,70 +1,25 @@
 #include "recording/leftover_recordings.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <optional>
 #include <string_view>
 #include <system_error>
 #include <utility>
-#include <variant>
 
 #include "library/log/app_log.h"
-#include "platform/media/gst_audio_file_probe.h"
-#include "playback/ogg/cut_ogg_file.h"
 #include "recording/broadcast_recording_capture.h"
+#include "recording/locked_partial_file.h"
+#include "recording/ogg_recording_ending.h"
 #include "recording/recording_file.h"
 #include "recording/recording_file_name.h"
+#include "recording/recording_judgement.h"
 
 namespace tovalune {
 
 namespace {
 
-// Why a leftover is removed.
-constexpr std::string_view kNoWholeOggPage = "no whole Ogg page";
-constexpr std::string_view kNoAudioDecodes = "no audio decodes";
-// Found in an Ogg file, told when it is saved all the same.
-constexpr std::string_view kDamagedInside = "the Ogg stream is damaged inside and was left as it is";
 // Why one is kept for now.
 constexpr std::string_view kLeftForNextStart = "the program quit before it was checked";
-// Why one is saved although the recording check refused it.
-constexpr std::string_view kRefusedButDecodes = "the recording check failed, but its audio decodes";
-constexpr std::string_view kRefusedUndecided = "the recording check failed, and decoding gave no answer";
-
-// An open descriptor holding the file's lock; none when another process holds it (a
-// recording that runs) or the file cannot be opened. Writable where the file allows it, so
-// that an Ogg file can be ended through the descriptor that holds its lock.
-class LockedFile {
-public:
-    static std::optional<LockedFile> lock(const std::filesystem::path& file)
-    {
-        int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0 && (errno == EACCES || errno == EROFS))
-            fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0)
-            return std::nullopt;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        return LockedFile(fd);
-    }
-    LockedFile(LockedFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    LockedFile& operator=(LockedFile&&) = delete;
-    ~LockedFile()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-
-    int fd() const { return fd_; }
-
-private:
-    explicit LockedFile(int fd) : fd_(fd) {}
-    int fd_ = -1;
-};
 
 std::string extensionOf(const std::filesystem::path& file)
 {
@@ -77,32 +32,7 @@ bool isOgg(std::string_view extension)
     return extension == "ogg" || extension == "opus";
 }
 
-// Ends a cut Ogg file after its last whole page. Returns what was found that a decoder must
-// judge ("no whole Ogg page", damage inside); empty when the file is a whole stream now.
-std::string endOggFile(const LockedFile& file, const std::filesystem::path& partial)
-{
-    const std::variant<CutOggFileEnding, int> ended = endCutOggFile(file.fd());
-    if (const int* error = std::get_if<int>(&ended))
-        return "could not end the Ogg stream: " + systemErrorDescription(*error);
-    const auto& ending = std::get<CutOggFileEnding>(ended);
-    switch (ending.outcome) {
-    case CutOggFileEnding::Outcome::noWholePage:
-        return std::string(kNoWholeOggPage);
-    case CutOggFileEnding::Outcome::damagedInside:
-        return std::string(kDamagedInside);
-    case CutOggFileEnding::Outcome::ended:
-        AppLog::Category::recording().log(AppLog::Level::notice, [&] {
-            return "unfinished recording ended after its last whole page path=" + partial.string() +
-                   " dropped=" + std::to_string(ending.droppedBytes);
-        });
-        return {};
-    case CutOggFileEnding::Outcome::unchanged:
-        return {};
-    }
-    return {};
-}
-
-LeftoverRecording finishOne(const LockedFile& file, const std::filesystem::path& partial,
+LeftoverRecording finishOne(const LockedPartialFile& file, const std::filesystem::path& partial,
                             const std::string& finalName, const RecordingValidator& validator,
                             const std::function<bool()>& shouldStop)
 {
@@ -111,6 +41,9 @@ LeftoverRecording finishOne(const LockedFile& file, const std::filesystem::path&
         std::filesystem::remove(partial, ignored);
         return LeftoverRecording{.partialFile = partial, .outcome = LeftoverRecording::Outcome::removed,
                                  .reason = std::string(reason)};
+    };
+    const auto leftForNextStart = [&partial] {
+        return LeftoverRecording{.partialFile = partial, .reason = std::string(kLeftForNextStart)};
     };
     std::error_code sizeError;
     const std::uintmax_t size = std::filesystem::file_size(partial, sizeError);
@@ -121,24 +54,22 @@ LeftoverRecording finishOne(const LockedFile& file, const std::filesystem::path&
 
     const std::string extension = extensionOf(partial);
     // What a check found, when the file is saved all the same.
-    std::string note = isOgg(extension) ? endOggFile(file, partial) : std::string();
-    const auto addNote = [&note](std::string_view found) {
-        note += note.empty() ? std::string(found) : "; " + std::string(found);
-    };
-    if (validator && !validator(partial, extension)) {
-        // Decoding may take as long again; a quitting program leaves the file for its next start.
-        if (shouldStop && shouldStop())
-            return LeftoverRecording{.partialFile = partial, .reason = std::string(kLeftForNextStart)};
-        switch (platform::decodeFirstAudio(partial, kRecordingValidationTimeLimit)) {
-        case platform::AudioDecoding::nothingDecodes:
-            return removed(note == kNoWholeOggPage ? kNoWholeOggPage : kNoAudioDecodes);
-        case platform::AudioDecoding::decodes:
-            addNote(kRefusedButDecodes);
-            break;
-        case platform::AudioDecoding::unknown:
-            addNote(kRefusedUndecided);
-            break;
-        }
+    std::string note;
+    if (isOgg(extension)) {
+        OggRecordingEnding ending = endOggRecording(file, partial, shouldStop);
+        if (ending.stopped)
+            return leftForNextStart();
+        note = std::move(ending.note);
+    }
+    const RecordingJudgement judgement = judgeRecording(partial, extension, validator, shouldStop);
+    switch (judgement.verdict) {
+    case RecordingJudgement::Verdict::notJudged:
+        return leftForNextStart();
+    case RecordingJudgement::Verdict::remove:
+        return removed(note == kNoWholeOggPage ? kNoWholeOggPage : judgement.note);
+    case RecordingJudgement::Verdict::keep:
+        appendNote(note, judgement.note);
+        break;
     }
 
     const std::filesystem::path finalFile = partial.parent_path() / finalName;
@@ -208,7 +139,7 @@ std::vector<LeftoverRecording> finishLeftoverRecordings(const std::filesystem::p
         if (shouldStop && shouldStop())
             break;
         // Held by a recording that runs, here or in another instance.
-        const std::optional<LockedFile> lock = LockedFile::lock(partial);
+        const std::optional<LockedPartialFile> lock = LockedPartialFile::lock(partial);
         if (!lock)
             continue;
         finished.push_back(finishOne(*lock, partial, finalName, validator, shouldStop));

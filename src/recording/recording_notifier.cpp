@@ -47,14 +47,18 @@ void RecordingNotifier::notifyUnfinishedRecordingsSaved(const std::vector<std::f
          filename, {});
 }
 
-void RecordingNotifier::notifyRecordingStopped(const std::string& text, std::function<void()> fallback)
+void RecordingNotifier::notifyRecordingStopped(const std::string& text, std::function<void()> fallback,
+                                               const std::optional<std::filesystem::path>& savedFile)
 {
     if (!isEnabled()) {
         if (fallback)
             mainThread_.post(std::move(fallback));
         return;
     }
-    post(std::string(kStoppedTitle), text, std::nullopt, std::move(fallback));
+    std::optional<std::string> filename;
+    if (savedFile)
+        filename = savedFile->filename().string();
+    post(std::string(kStoppedTitle), text, std::move(filename), std::move(fallback));
 }
 
 void RecordingNotifier::authorizationRequestCompleted(bool, const std::optional<std::string>& error,

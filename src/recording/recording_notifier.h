@@ -1,7 +1,8 @@
 #pragma once
 
 // Tells the user on the desktop that a recording was saved ("Recording Saved", with a
-// button that shows the file) or stopped without being saved ("Recording Stopped").
+// button that shows the file) or stopped ("Recording Stopped", with the same button when the
+// audio recorded so far was saved).
 // Both wait for the "RecordingNotifications" setting (off when absent). A stopped
 // notification carries a fallback that runs on the main thread instead whenever the
 // notification is not shown: the setting is off, there is no notification server, or
@@ -41,7 +42,10 @@ public:
     // Recordings a crash had cut off, saved at start: one "Recording Saved" for all of them,
     // which shows the newest.
     void notifyUnfinishedRecordingsSaved(const std::vector<std::filesystem::path>& files);
-    void notifyRecordingStopped(const std::string& text, std::function<void()> fallback);
+    // `savedFile`: the audio recorded before the stop was kept there; the notification then
+    // shows it as a saved one does.
+    void notifyRecordingStopped(const std::string& text, std::function<void()> fallback,
+                                const std::optional<std::filesystem::path>& savedFile = std::nullopt);
 
     // The end of the permission request made when recording notifications are switched on:
     // logs an error, then runs `completion` in a main-thread job.

@@ -31,7 +31,9 @@ protected:
         services.fixedFolder = std::move(recordings);
         services.validator = [](const std::filesystem::path&, std::string_view) { return true; };
         auto made = std::make_unique<BroadcastRecorder>(mainThread, std::move(services));
-        made->setOnFailureFallback([this](const std::string& message) { fallbacks.push_back(message); });
+        made->setOnFailureFallback([this](const std::string& message, const std::optional<std::filesystem::path>&) {
+            fallbacks.push_back(message);
+        });
         return made;
     }
 
@@ -186,17 +188,51 @@ TEST_F(RecorderTest, IdleCommandsChangeNothing)
     EXPECT_TRUE(fallbacks.empty());
 }
 
-TEST_F(RecorderTest, AbortDeletesThePartialFile)
+TEST_F(RecorderTest, AbortKeepsTheAudioRecordedSoFar)
 {
+    const std::string failure = "Recording stopped because playback failed: Not found";
     playStream(1);
     ASSERT_TRUE(recorder->start("Jazz", std::chrono::system_clock::now()));
     feed(5000);
-    recorder->abort("Recording stopped because playback failed: Not found");
-    EXPECT_EQ(recorder->state(),
-              BroadcastRecordingState::failed("Recording stopped because playback failed: Not found"));
-    EXPECT_TRUE(filesInFolder().empty());
+    recorder->abort(failure);
+    EXPECT_EQ(recorder->state(), BroadcastRecordingState::failed(failure));
+    ASSERT_EQ(filesInFolder().size(), 1u);
+    const auto saved = filesInFolder()[0];
+    EXPECT_EQ(std::filesystem::file_size(saved), 5000u);
+    EXPECT_EQ(recorder->lastCompletedURL(), saved);
+    const std::string name = saved.filename().string();
+    const std::string told = failure + ". The audio recorded so far was saved as \u201C" + name + "\u201D.";
     ASSERT_EQ(center.requests.size(), 1u);
-    EXPECT_EQ(center.requests[0].body, "Jazz: Recording stopped because playback failed: Not found");
+    EXPECT_EQ(center.requests[0].title, "Recording Stopped");
+    EXPECT_EQ(center.requests[0].body, "Jazz: " + told);
+    // The notification shows the file as a saved one does.
+    EXPECT_EQ(center.requests[0].categoryIdentifier, "io.quorvane.Sorrelkin.notification.recording");
+    EXPECT_EQ(center.requests[0].userInfo.recordingFilename, name);
+
+    // Too little to keep: the notification says that nothing was kept.
+    playStream(2);
+    ASSERT_TRUE(recorder->start("Jazz", std::chrono::system_clock::now()));
+    feed(1023, 2);
+    recorder->abort(failure);
+    EXPECT_EQ(filesInFolder(), std::vector{saved});
+    EXPECT_EQ(recorder->lastCompletedURL(), saved);
+    const std::string nothingKept =
+        failure + ". Nothing recorded could be kept: The stream did not provide enough playable audio.";
+    ASSERT_EQ(center.requests.size(), 2u);
+    EXPECT_EQ(center.requests[1].body, "Jazz: " + nothingKept);
+    EXPECT_EQ(center.requests[1].userInfo.recordingFilename, std::nullopt);
+
+    // With notifications off, the fallback tells the same.
+    defaults->set(RecordingNotifier::kSettingKey, false);
+    playStream(3);
+    ASSERT_TRUE(recorder->start("Blues", std::chrono::system_clock::now()));
+    feed(3000, 3);
+    recorder->abort(failure);
+    mainThread.runPending();
+    ASSERT_EQ(filesInFolder().size(), 2u);
+    ASSERT_TRUE(recorder->lastCompletedURL());
+    EXPECT_EQ(fallbacks, std::vector<std::string>{failure + ". The audio recorded so far was saved as \u201C" +
+                                                  recorder->lastCompletedURL()->filename().string() + "\u201D."});
 }
 
 TEST_F(RecorderTest, CaptureFailuresNameTheRunningRecording)
@@ -207,8 +243,11 @@ TEST_F(RecorderTest, CaptureFailuresNameTheRunningRecording)
     capture.queue().sync([&] { capture.handleResponse("audio/aac", Kind::continuous, 2, 1); });
     mainThread.runPending();
     EXPECT_EQ(recorder->state(), BroadcastRecordingState::failed("The stream format changed while recording"));
+    const std::string nothingKept =
+        "The stream format changed while recording. Nothing recorded could be kept: The stream did not provide "
+        "enough playable audio.";
     ASSERT_EQ(center.requests.size(), 1u);
-    EXPECT_EQ(center.requests[0].body, "Jazz: The stream format changed while recording");
+    EXPECT_EQ(center.requests[0].body, "Jazz: " + nothingKept);
 
     // Reported after the stop already ended the recording: no station name.
     playStream(2);
@@ -220,7 +259,7 @@ TEST_F(RecorderTest, CaptureFailuresNameTheRunningRecording)
     EXPECT_EQ(recorder->state(), BroadcastRecordingState::failed("The stream format changed while recording"));
     ASSERT_EQ(center.requests.size(), 3u);
     EXPECT_EQ(center.requests[1].body, "Jazz: Could not save recording: There is no active recording.");
-    EXPECT_EQ(center.requests[2].body, "The stream format changed while recording");
+    EXPECT_EQ(center.requests[2].body, nothingKept);
 }
 
 TEST_F(RecorderTest, AvailabilityReportsOfTheCurrentStreamOnly)
@@ -272,7 +311,8 @@ TEST_F(RecorderTest, AFailedPostFallsBackAndIsLogged)
     services.defaults = defaults;
     BroadcastRecorder silent(mainThread, std::move(services));
     std::vector<std::string> shown;
-    silent.setOnFailureFallback([&](const std::string& message) { shown.push_back(message); });
+    silent.setOnFailureFallback(
+        [&](const std::string& message, const std::optional<std::filesystem::path>&) { shown.push_back(message); });
     silent.start("Jazz", std::chrono::system_clock::now());
     mainThread.runPending();
     EXPECT_EQ(shown, std::vector<std::string>{"Start playing a station to record"});

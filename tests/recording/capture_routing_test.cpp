@@ -49,13 +49,15 @@ TEST_F(CaptureRoutingTest, ResponsesThatEndARecording)
         if (testCase.failure.empty()) {
             EXPECT_TRUE(hasSession());
             EXPECT_TRUE(takeFailures().empty());
-            onQueue([&] { capture.discardSession(); });
+            onQueue([&] { capture.finish(); });
         } else {
             EXPECT_EQ(takeFailures(), std::vector{testCase.failure});
             EXPECT_FALSE(hasSession());
         }
+        // Nothing was written: no audio to keep.
         EXPECT_FALSE(std::filesystem::exists(partial));
     }
+    EXPECT_TRUE(filesInFolder().empty());
 }
 
 TEST_F(CaptureRoutingTest, OggReconnectKeepsTheRecordingUntilTheCodecChanges)
@@ -230,7 +232,7 @@ TEST_F(CaptureRoutingTest, FinishWritesCompleteSegmentsUpToTheFirstIncompleteOne
     EXPECT_EQ(contents(std::get<std::filesystem::path>(finished)), expected);
 }
 
-TEST_F(CaptureRoutingTest, AFailingWriteStopsTheRecording)
+TEST_F(CaptureRoutingTest, AFailingWriteEndsTheRecordingAndKeepsWhatWasWritten)
 {
     respond("audio/mpeg", Kind::continuous, 1);
     ASSERT_EQ(start("mp3"), std::nullopt);
@@ -241,8 +243,13 @@ TEST_F(CaptureRoutingTest, AFailingWriteStopsTheRecording)
     send(bytesOf(10, 1), 1);
     EXPECT_EQ(takeFailures(), std::vector<std::string>{
                                   "Recording stopped because the file could not be written: No space left on device"});
+    EXPECT_FALSE(hasSession());
     EXPECT_FALSE(std::filesystem::exists(partial));
-    EXPECT_TRUE(filesInFolder().empty());
+    ASSERT_EQ(endings.size(), 1u);
+    ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(endings[0]));
+    const auto saved = std::get<std::filesystem::path>(endings[0]);
+    EXPECT_EQ(filesInFolder(), std::vector{saved});
+    EXPECT_EQ(contents(saved), bytesOf(100'000, 1));
 }
 
 }  // namespace

@@ -31,9 +31,10 @@ protected:
                       reports.push_back(availability);
                   },
               .onFailure =
-                  [this](const std::string& message) {
+                  [this](const std::string& message, const BroadcastRecordingFinish& ending) {
                       std::lock_guard lock(mutex);
                       failures.push_back(message);
+                      endings.push_back(ending);
                   },
               .outputValidator = [this](const std::filesystem::path&,
                                         BroadcastRecordingFormat) { return validatorAnswer.load(); },
@@ -117,6 +118,8 @@ protected:
     std::mutex mutex;
     std::vector<BroadcastRecordingAvailability> reports;
     std::vector<std::string> failures;
+    // How the file of each recording the capture ended was left.
+    std::vector<BroadcastRecordingFinish> endings;
     BroadcastRecordingCapture capture;
 };
 

@@ -303,6 +303,36 @@ TEST_F(LeftoverRecordingsTest, CutOggRecordingsAreEndedAfterTheirLastWholePageAn
     }
 }
 
+// A hard link named like a leftover must not let the repair rewrite a file of another name; a
+// quitting program leaves a leftover for its next start rather than wait for it.
+TEST_F(LeftoverRecordingsTest, OnlyAFileOfOneNameIsRepairedAndQuittingLeavesLeftoversForLater)
+{
+    const std::vector<std::uint8_t> whole = test::encodeOggTone(OggStreamCodec::vorbis, 300);
+    ASSERT_FALSE(whole.empty());
+    const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() * 2 / 3));
+    const test::TempDir elsewhere("leftover-link-target");
+    const std::filesystem::path other = elsewhere.file("keep.ogg");
+    writeBytes(other, cut);
+    const std::filesystem::path partial = folder.file(partialName("Jazz", "1A2B3C4D", "ogg"));
+    std::filesystem::create_hard_link(other, partial);
+
+    const auto finished = finishLeftoverRecordings(folder.path(), &defaultRecordingValidator);
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(readBytes(other), cut) << "the other name's file is never written";
+    // Its audio decodes, so it is saved as it is.
+    EXPECT_EQ(finished[0].outcome, Outcome::saved) << finished[0].reason;
+    EXPECT_EQ(readBytes(finished[0].finalFile), cut);
+
+    const std::filesystem::path second = folder.file(partialName("Blues", "22222222", "ogg"));
+    writeBytes(second, cut);
+    const auto stopped = finishLeftoverRecordings(folder.path(), &defaultRecordingValidator, [calls = 0]() mutable {
+        return ++calls > 1;  // the quit comes while the file is read
+    });
+    EXPECT_EQ(stopped, (std::vector<LeftoverRecording>{
+                           {second, Outcome::kept, {}, "the program quit before it was checked"}}));
+    EXPECT_EQ(readBytes(second), cut);
+}
+
 TEST_F(LeftoverRecordingsTest, SavedLeftoversAreAnnouncedInOneNotification)
 {
     ManualMainThread mainThread;

@@ -5,18 +5,16 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 
 #include "concurrency/manual_main_thread.h"
 #include "library/radio_station.h"
-#include "platform/media/gst_audio_batch_decoder.h"
 #include "platform/settings/user_defaults.h"
 #include "recording/broadcast_recorder.h"
 #include "support/encoded_audio_fixtures.h"
 #include "support/fake_notification_center.h"
 #include "support/fakesink_radio_player.h"
 #include "support/loopback_server.h"
+#include "decoded_seconds.h"
 #include "folder_listing.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -110,18 +108,6 @@ protected:
         auto saved = recorder().stop();
         *elapsedSeconds = std::chrono::duration<double>(Clock::now() - began).count();
         return saved;
-    }
-
-    static double decodedSeconds(const std::filesystem::path& file, const std::string& extension)
-    {
-        std::ifstream in(file, std::ios::binary);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        platform::GstAudioBatchDecoder decoder;
-        const auto decoded = decoder.decode(bytes, extension);
-        if (const auto* audio = std::get_if<platform::DecodedAudio>(&decoded))
-            return audio->duration;
-        ADD_FAILURE() << std::get<platform::AudioDecodeError>(decoded).description;
-        return 0;
     }
 
     std::vector<std::filesystem::path> filesInFolder() const { return test::filesIn(folder.path()); }
@@ -260,7 +246,7 @@ TEST_F(HlsRecording, FragmentedMp4Segments)
     expectRecorded("mp4");
 }
 
-TEST_F(RecordingWithPlayback, StoppingPlaybackSavesAndAFailureDiscards)
+TEST_F(RecordingWithPlayback, StoppingPlaybackSavesAndAFailureKeepsTheAudioSoFar)
 {
     const auto encoded = encodeToneFixture("mp3", kFixtureSeconds);
     ASSERT_FALSE(encoded.empty());
@@ -278,7 +264,7 @@ TEST_F(RecordingWithPlayback, StoppingPlaybackSavesAndAFailureDiscards)
         << recorder().state().message();
     EXPECT_EQ(filesInFolder(), std::vector{recorder().state().file()});
 
-    // The station ends while recording: the partial file goes and the failure is announced.
+    // The station ends while recording: the failure is announced and the audio so far kept.
     std::filesystem::remove(recorder().state().file());
     player->play(*station);
     ASSERT_TRUE(waitFor([&] { return recorder().availability().isAvailable(); }));
@@ -288,9 +274,15 @@ TEST_F(RecordingWithPlayback, StoppingPlaybackSavesAndAFailureDiscards)
     ASSERT_TRUE(waitFor([&] { return recorder().state().stateCase() == BroadcastRecordingState::Case::failed; }));
     EXPECT_TRUE(recorder().state().message().starts_with("Recording stopped because playback failed: "))
         << recorder().state().message();
-    EXPECT_TRUE(filesInFolder().empty());
+    ASSERT_TRUE(recorder().lastCompletedURL());
+    const auto kept = *recorder().lastCompletedURL();
+    EXPECT_EQ(filesInFolder(), std::vector{kept});
+    EXPECT_GE(decodedSeconds(kept, "mp3"), 1.0);
     EXPECT_EQ(center.requests.back().title, "Recording Stopped");
-    EXPECT_EQ(center.requests.back().body, "Tone FM: " + recorder().state().message());
+    EXPECT_EQ(center.requests.back().body, "Tone FM: " + recorder().state().message() +
+                                               ". The audio recorded so far was saved as \u201C" +
+                                               kept.filename().string() + "\u201D.");
+    EXPECT_EQ(center.requests.back().userInfo.recordingFilename, kept.filename().string());
 }
 
 }  // namespace

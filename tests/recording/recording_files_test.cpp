@@ -187,7 +187,7 @@ TEST_F(RecordingFiles, StartNeedsTheOfferedFormat)
     respond("audio/aac", Kind::continuous, 2);
     ASSERT_EQ(start("aac"), std::nullopt);
     EXPECT_EQ(start("aac"), BroadcastRecordingCaptureError{"A recording is already active."});
-    onQueue([&] { capture.discardSession(); });
+    onQueue([&] { capture.finish(); });
     EXPECT_TRUE(filesInFolder().empty());
     EXPECT_EQ(onQueue([&] { return capture.finish(); }),
               BroadcastRecordingFinish(BroadcastRecordingCaptureError{"There is no active recording."}));

@@ -62,7 +62,7 @@ public:
         return startsRecording;
     }
     void stopRecording() override { calls.push_back(Call{Call::Kind::stopRecording, std::nullopt}); }
-    void setRecordingFailureFallback(std::function<void(const std::string& message)> fallback) override
+    void setRecordingFailureFallback(RecordingFailureFallback fallback) override
     {
         recordingFailureFallback = std::move(fallback);
     }
@@ -130,7 +130,7 @@ public:
     std::string recordedStationName;
     std::string previewURL;
     // What the controller set to show recording failures.
-    std::function<void(const std::string& message)> recordingFailureFallback;
+    RecordingFailureFallback recordingFailureFallback;
 
 private:
     PlaybackStatus status_;

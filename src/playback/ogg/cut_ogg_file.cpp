@@ -17,7 +17,7 @@ namespace tovalune {
 namespace {
 
 // Reads go this far ahead of the page in hand: the largest page fits, memory stays small.
-constexpr std::size_t readChunkSize = 2 * ogg_layout::maxPageSize;
+constexpr std::size_t cutFileReadChunkSize = 2 * ogg_layout::maxPageSize;
 
 // A name of the recording folder may be a hard link to a file elsewhere, or a file of
 // another user: only a regular file of our own with this one name is ours to cut.
@@ -153,9 +153,9 @@ private:
         buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start_));
         start_ = 0;
         const std::size_t kept = buffer_.size();
-        buffer_.resize(kept + readChunkSize);
+        buffer_.resize(kept + cutFileReadChunkSize);
         for (;;) {
-            const ssize_t count = ::pread(fd_, buffer_.data() + kept, readChunkSize,
+            const ssize_t count = ::pread(fd_, buffer_.data() + kept, cutFileReadChunkSize,
                                           static_cast<off_t>(offset_ + kept));
             if (count < 0 && errno == EINTR) {
                 continue;

@@ -44,7 +44,7 @@ bool RadioStationPlayer::startRecording(const std::string& stationName)
     return player_.broadcastRecorder().start(stationName, std::chrono::system_clock::now());
 }
 
-void RadioStationPlayer::setRecordingFailureFallback(std::function<void(const std::string& message)> fallback)
+void RadioStationPlayer::setRecordingFailureFallback(RecordingFailureFallback fallback)
 {
     player_.broadcastRecorder().setOnFailureFallback(std::move(fallback));
 }

@@ -22,7 +22,7 @@ public:
     void stop() override;
     bool startRecording(const std::string& stationName) override;
     void stopRecording() override;
-    void setRecordingFailureFallback(std::function<void(const std::string& message)> fallback) override;
+    void setRecordingFailureFallback(RecordingFailureFallback fallback) override;
     bool isPlaying() const override;
     bool isPlayingStation(const RadioStation& station) const override;
     const PlaybackStatus& playbackStatus() const override;

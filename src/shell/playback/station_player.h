@@ -18,6 +18,7 @@
 #include "recognition/nowplaying/now_playing_input.h"
 #include "recording/broadcast_recording_availability.h"
 #include "recording/broadcast_recording_state.h"
+#include "recording/recording_failure_fallback.h"
 
 namespace tovalune {
 
@@ -41,7 +42,7 @@ public:
     // Finishes and saves a running recording.
     virtual void stopRecording() = 0;
     // Shows a recording failure that no notification could show; by default nothing does.
-    virtual void setRecordingFailureFallback(std::function<void(const std::string& message)>) {}
+    virtual void setRecordingFailureFallback(RecordingFailureFallback) {}
 
     virtual bool isPlaying() const = 0;
     // Playing, and the station playing is this one.

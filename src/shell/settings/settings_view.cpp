@@ -191,8 +191,8 @@ QWidget* SettingsView::makeRecordingsSection()
     auto* note = new SettingsNote("recordingNote", box);
     note->showNote(SettingsNote::Symbol::none,
                    QStringLiteral("Recording remains active while buffering. Stopping playback, changing station, or "
-                                  "quitting Tovalune finishes it; a playback or file-writing failure discards the "
-                                  "incomplete file."));
+                                  "quitting Tovalune finishes it. If playback or writing fails, the recording ends "
+                                  "early and what was recorded so far is saved."));
     rows.addWidget(note);
     return box;
 }

@@ -139,10 +139,13 @@ void StatusBarController::observePlayer()
         mainThread_.post(this, [this, update] { handleTrackUpdate(update); });
     });
 
-    // A recording failure that no notification could show becomes an alert.
-    player_.setRecordingFailureFallback([weakSelf = QPointer<StatusBarController>(this)](const std::string& message) {
+    // A recording failure that no notification could show becomes an alert; a recording that
+    // ended early but kept its audio is not one that could not be saved.
+    player_.setRecordingFailureFallback([weakSelf = QPointer<StatusBarController>(this)](
+                                            const std::string& message,
+                                            const std::optional<std::filesystem::path>& savedFile) {
         if (weakSelf)
-            weakSelf->showAlert(message, "Recording Could Not Be Saved", false);
+            weakSelf->showAlert(message, savedFile ? "Recording Stopped" : "Recording Could Not Be Saved", false);
     });
 }
 

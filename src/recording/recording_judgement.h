@@ -1,0 +1,42 @@
+#pragma once
+
+// Whether a finished recording is kept. The recording check decides first; when it refuses the
+// file, or gives no answer in time, decoding settles it: a file is removed only when nothing
+// decodes from it, because hours of audio may be at stake and a busy machine may be slow to
+// answer. Blocks for as long as the check and the decoding take (seconds).
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "recording/recording_validation.h"
+
+namespace tovalune {
+
+struct RecordingJudgement {
+    enum class Verdict {
+        keep,
+        remove,
+        // Asked to stop before decoding could settle it.
+        notJudged,
+    };
+    Verdict verdict = Verdict::keep;
+    // keep: empty, or why the file is kept although the check refused it. remove: why.
+    std::string note{};
+
+    friend bool operator==(const RecordingJudgement&, const RecordingJudgement&) = default;
+};
+
+inline constexpr std::string_view kNoAudioDecodes = "no audio decodes";
+inline constexpr std::string_view kRefusedButDecodes = "the recording check failed, but its audio decodes";
+inline constexpr std::string_view kRefusedUndecided = "the recording check failed, and decoding gave no answer";
+
+// Adds what a check found to the notes of one file, "; " between them.
+void appendNote(std::string& notes, std::string_view found);
+
+// `shouldStop` is asked before the decoding, which may take as long again as the check.
+RecordingJudgement judgeRecording(const std::filesystem::path& file, std::string_view fileExtension,
+                                  const RecordingValidator& validator, const std::function<bool()>& shouldStop = {});
+
+}  // namespace tovalune

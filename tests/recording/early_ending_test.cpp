@@ -1,0 +1,303 @@
+// However a recording ends, the audio written so far is kept: the recorder with its real
+// capture, fed with real encoded streams, the default recording check, and the saved files
+// decoded back.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "concurrency/manual_main_thread.h"
+#include "library/log/app_log.h"
+#include "platform/logsink/memory_log_sink.h"
+#include "platform/settings/user_defaults.h"
+#include "recording/broadcast_recorder.h"
+#include "decoded_seconds.h"
+#include "folder_listing.h"
+#include "support/encoded_audio_fixtures.h"
+#include "support/fake_notification_center.h"
+#include "support/temp_dir.h"
+
+namespace tovalune {
+namespace {
+
+using Kind = stream::StreamCaptureResourceKind;
+
+constexpr double kFixtureSeconds = 8.0;
+constexpr double kSecondsFed = 4.0;
+// An Ogg file ends on a whole page; a page holds well under this much audio.
+constexpr double kPageSeconds = 0.75;
+constexpr std::size_t kChunkBytes = 4096;
+constexpr std::string_view kPlaybackFailed = "Recording stopped because playback failed: The stream stopped unexpectedly";
+
+enum class Ending { stop, playbackFailure, formatChange, oggCodecChange, writeError };
+
+struct Row {
+    std::string extension;
+    std::string contentType;
+    Ending ending;
+    // The capture's or the player's message; empty for a stop.
+    std::string message;
+};
+
+const std::vector<std::uint8_t>& fixture(const std::string& extension)
+{
+    static std::map<std::string, std::vector<std::uint8_t>> made;
+    auto& bytes = made[extension];
+    if (bytes.empty())
+        bytes = test::encodeToneFixture(extension, kFixtureSeconds);
+    return bytes;
+}
+
+class EarlyEndingTest : public ::testing::Test {
+protected:
+    EarlyEndingTest()
+    {
+        center.answersAtOnce = true;
+        defaults->set(RecordingNotifier::kSettingKey, true);
+        AppLog::configure(nullptr, log);
+    }
+    ~EarlyEndingTest() override { AppLog::configure(nullptr, nullptr); }
+
+    void makeRecorder(RecordingValidator validator = &defaultRecordingValidator)
+    {
+        BroadcastRecorder::Services services;
+        services.notificationCenter = &center;
+        services.defaults = defaults;
+        services.fixedFolder = folder.path();
+        services.validator = std::move(validator);
+        written->clear();
+        services.writeCall = [budget = writeBudget, copy = written](int fd, const void* bytes,
+                                                                    std::size_t count) -> ssize_t {
+            if (budget->load() < count) {
+                errno = ENOSPC;
+                return -1;
+            }
+            const ssize_t done = ::write(fd, bytes, count);
+            if (done > 0) {
+                budget->fetch_sub(std::size_t(done));
+                const auto* first = static_cast<const std::uint8_t*>(bytes);
+                copy->insert(copy->end(), first, first + done);
+            }
+            return done;
+        };
+        recorder = std::make_unique<BroadcastRecorder>(mainThread, std::move(services));
+        recorder->setStreamGeneration(1);
+        capture().queue().sync([&] { capture().reset(1); });
+    }
+
+    BroadcastRecordingCapture& capture() { return recorder->capture(); }
+
+    template <class Work>
+    auto onQueue(Work&& work)
+    {
+        return capture().queue().sync(std::forward<Work>(work));
+    }
+
+    void respond(const std::string& contentType, std::int64_t connection)
+    {
+        onQueue([&] { capture().handleResponse(contentType, Kind::continuous, connection, 1); });
+        mainThread.runPending();
+    }
+
+    void feed(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t to, std::int64_t connection = 1)
+    {
+        for (std::size_t offset = from; offset < to; offset += kChunkBytes) {
+            const std::size_t end = std::min(to, offset + kChunkBytes);
+            capture().receive(std::span(bytes).subspan(offset, end - offset), connection, 1);
+        }
+        onQueue([] {});
+        mainThread.runPending();
+    }
+
+    // Plays `row`'s stream and starts recording it once its format is known; the offset where
+    // the recording began.
+    std::size_t startRecording(const std::vector<std::uint8_t>& encoded, const std::string& contentType)
+    {
+        respond(contentType, 1);
+        std::size_t fed = 0;
+        while (!recorder->availability().isAvailable() && fed < encoded.size()) {
+            feed(encoded, fed, std::min(encoded.size(), fed + kChunkBytes));
+            fed = std::min(encoded.size(), fed + kChunkBytes);
+        }
+        EXPECT_TRUE(recorder->start("Tone FM", std::chrono::system_clock::now())) << recorder->state().message();
+        return fed;
+    }
+
+    std::vector<std::string> logged() const { return log->messages(); }
+    std::vector<std::filesystem::path> filesInFolder() const { return test::filesIn(folder.path()); }
+
+    ManualMainThread mainThread;
+    test::FakeNotificationCenter center;
+    std::shared_ptr<platform::UserDefaults> defaults = platform::UserDefaults::inMemory(mainThread);
+    std::shared_ptr<platform::MemoryLogSink> log = std::make_shared<platform::MemoryLogSink>();
+    test::TempDir folder{"early-ending-test"};
+    std::shared_ptr<std::atomic<std::size_t>> writeBudget =
+        std::make_shared<std::atomic<std::size_t>>(std::numeric_limits<std::size_t>::max());
+    // What reached the recording file, in the order written; read after the capture's queue.
+    std::shared_ptr<std::vector<std::uint8_t>> written = std::make_shared<std::vector<std::uint8_t>>();
+    std::unique_ptr<BroadcastRecorder> recorder;
+};
+
+TEST_F(EarlyEndingTest, EveryWayOfEndingKeepsTheAudioWrittenSoFar)
+{
+    const std::string formatChanged = "The stream format changed while recording";
+    const std::string codecChanged = "The Ogg codec changed while recording";
+    const std::string writeFailed = "Recording stopped because the file could not be written: No space left on device";
+    const std::vector<Row> rows = {
+        {"mp3", "audio/mpeg", Ending::stop, ""},
+        {"mp3", "audio/mpeg", Ending::playbackFailure, std::string(kPlaybackFailed)},
+        {"mp3", "audio/mpeg", Ending::formatChange, formatChanged},
+        {"mp3", "audio/mpeg", Ending::writeError, writeFailed},
+        {"ogg", "application/ogg", Ending::stop, ""},
+        {"ogg", "application/ogg", Ending::playbackFailure, std::string(kPlaybackFailed)},
+        {"ogg", "application/ogg", Ending::formatChange, formatChanged},
+        {"ogg", "application/ogg", Ending::oggCodecChange, codecChanged},
+        {"ogg", "application/ogg", Ending::writeError, writeFailed},
+        {"opus", "audio/ogg", Ending::stop, ""},
+        {"opus", "audio/ogg", Ending::playbackFailure, std::string(kPlaybackFailed)},
+        {"opus", "audio/ogg", Ending::formatChange, formatChanged},
+        {"opus", "audio/ogg", Ending::oggCodecChange, codecChanged},
+        {"opus", "audio/ogg", Ending::writeError, writeFailed},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.extension + " " + (row.message.empty() ? "stop" : row.message));
+        writeBudget->store(std::numeric_limits<std::size_t>::max());
+        makeRecorder();
+        const auto& encoded = fixture(row.extension);
+        ASSERT_FALSE(encoded.empty());
+        const std::size_t began = startRecording(encoded, row.contentType);
+        const auto fedEnd = std::size_t(double(encoded.size()) * kSecondsFed / kFixtureSeconds);
+        // A write error after about half of what is fed.
+        if (row.ending == Ending::writeError)
+            writeBudget->store((fedEnd - began) / 2);
+        feed(encoded, began, fedEnd);
+        const double secondsFed = test::decodedSeconds(
+            std::vector<std::uint8_t>(encoded.begin(), encoded.begin() + std::ptrdiff_t(fedEnd)), row.extension);
+
+        switch (row.ending) {
+        case Ending::stop:
+            ASSERT_TRUE(recorder->stop()) << recorder->state().message();
+            break;
+        case Ending::playbackFailure:
+            recorder->abort(row.message);
+            break;
+        case Ending::formatChange:
+            respond(row.extension == "mp3" ? "audio/aac" : "audio/mpeg", 2);
+            break;
+        case Ending::oggCodecChange: {
+            const auto& other = fixture(row.extension == "ogg" ? "opus" : "ogg");
+            respond("audio/ogg", 2);
+            feed(other, 0, other.size() / 2, 2);
+            break;
+        }
+        case Ending::writeError:
+            break;  // already ended while it was fed
+        }
+        mainThread.runPending();
+
+        ASSERT_TRUE(recorder->lastCompletedURL()) << recorder->state().message();
+        const std::filesystem::path saved = *recorder->lastCompletedURL();
+        EXPECT_EQ(filesInFolder(), std::vector{saved});
+        EXPECT_TRUE(defaultRecordingValidator(saved, row.extension));
+        const double secondsSaved = test::decodedSeconds(saved, row.extension);
+        const double secondsWritten = test::decodedSeconds(*written, row.extension);
+        EXPECT_NEAR(secondsSaved, secondsWritten, kPageSeconds);
+        if (row.ending == Ending::writeError) {
+            EXPECT_GT(secondsSaved, 0.5);
+            EXPECT_LT(secondsSaved, secondsFed - 1.0);
+        } else {
+            EXPECT_NEAR(secondsSaved, secondsFed, kPageSeconds);
+        }
+        RecordProperty(row.extension + " " + (row.message.empty() ? "stop" : row.message),
+                       "fed " + std::to_string(secondsFed) + " s, written " + std::to_string(secondsWritten) +
+                           " s, saved " + std::to_string(secondsSaved) + " s");
+
+        ASSERT_FALSE(center.requests.empty());
+        const auto& told = center.requests.back();
+        EXPECT_EQ(told.userInfo.recordingFilename, saved.filename().string());
+        if (row.ending == Ending::stop) {
+            EXPECT_EQ(recorder->state(), BroadcastRecordingState::completed(saved));
+            EXPECT_EQ(told.title, "Recording Saved");
+        } else {
+            EXPECT_EQ(recorder->state(), BroadcastRecordingState::failed(row.message));
+            EXPECT_EQ(told.title, "Recording Stopped");
+            EXPECT_EQ(told.body, "Tone FM: " + row.message + ". The audio recorded so far was saved as \u201C" +
+                                     saved.filename().string() + "\u201D.");
+            EXPECT_EQ(told.categoryIdentifier, "io.quorvane.Sorrelkin.notification.recording");
+        }
+        std::filesystem::remove(saved);
+    }
+}
+
+TEST_F(EarlyEndingTest, TooLittleAudioIsRemovedAndTheRemovalLogged)
+{
+    makeRecorder();
+    const auto& encoded = fixture("mp3");
+    ASSERT_FALSE(encoded.empty());
+    startRecording(encoded, "audio/mpeg");
+    feed(encoded, 0, 1000);
+    recorder->abort(std::string(kPlaybackFailed));
+    mainThread.runPending();
+
+    EXPECT_TRUE(filesInFolder().empty());
+    EXPECT_EQ(recorder->lastCompletedURL(), std::nullopt);
+    EXPECT_EQ(recorder->state(), BroadcastRecordingState::failed(std::string(kPlaybackFailed)));
+    ASSERT_EQ(center.requests.size(), 1u);
+    EXPECT_EQ(center.requests[0].body, "Tone FM: " + std::string(kPlaybackFailed) +
+                                           ". Nothing recorded could be kept: The stream did not provide enough "
+                                           "playable audio.");
+    const auto messages = logged();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string& line) {
+        return line.starts_with("recording removed path=") && line.ends_with(" reason=fewer than 1024 bytes");
+    }));
+}
+
+// A stop keeps a file that decodes, whatever the recording check says: a busy machine may not
+// answer in time, and a strict check may refuse a file that plays.
+TEST_F(EarlyEndingTest, AStopKeepsAFileThatDecodesWhenTheCheckRefusesOrNeverAnswers)
+{
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    const std::vector<std::pair<std::string, RecordingValidator>> checks = {
+        {"refuses", [](const std::filesystem::path&, std::string_view) { return false; }},
+        {"never answers",
+         [released](const std::filesystem::path&, std::string_view) {
+             return answeredWithin(
+                 [released] {
+                     while (!released->load())
+                         std::this_thread::yield();
+                     return true;
+                 },
+                 std::chrono::milliseconds(50));
+         }},
+    };
+    for (const auto& [name, check] : checks) {
+        SCOPED_TRACE(name);
+        makeRecorder(check);
+        const auto& encoded = fixture("mp3");
+        ASSERT_FALSE(encoded.empty());
+        startRecording(encoded, "audio/mpeg");
+        feed(encoded, 0, encoded.size() / 2);
+        const auto saved = recorder->stop();
+        ASSERT_TRUE(saved) << recorder->state().message();
+        EXPECT_EQ(filesInFolder(), std::vector{*saved});
+        EXPECT_NEAR(test::decodedSeconds(*saved, "mp3"), kFixtureSeconds / 2, 0.5);
+        const auto messages = logged();
+        EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& line) {
+            return line == "recording saved station=Tone FM path=" + saved->string() +
+                               " note=the recording check failed, but its audio decodes";
+        }));
+        std::filesystem::remove(*saved);
+    }
+    released->store(true);
+}
+
+}  // namespace
+}  // namespace tovalune
