@@ -8,21 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/media/gst_handles.h"
 #include "support/temp_dir.h"
 
 namespace tovalune::test {
 namespace {
 
-struct GstObjectUnref {
-    void operator()(gpointer object) const { gst_object_unref(object); }
-};
-using GstElementPtr = std::unique_ptr<GstElement, GstObjectUnref>;
-using GstBusPtr = std::unique_ptr<GstBus, GstObjectUnref>;
-
-struct GstMessageUnref {
-    void operator()(GstMessage* message) const { gst_message_unref(message); }
-};
-using GstMessagePtr = std::unique_ptr<GstMessage, GstMessageUnref>;
+using GstElementPtr = platform::gst::ElementPtr;
+using GstBusPtr = platform::gst::BusPtr;
+using GstMessagePtr = platform::gst::MessagePtr;
 
 // Encoding or decoding a few seconds takes well under a second; this only stops a hang.
 constexpr GstClockTime pipelineDeadline = 60 * GST_SECOND;

@@ -4,26 +4,16 @@
 
 #include <memory>
 
+#include "platform/media/gst_handles.h"
 #include "support/temp_dir.h"
 
 namespace tovalune::test {
 namespace {
 
-struct GstObjectUnref {
-    void operator()(gpointer object) const { gst_object_unref(object); }
-};
-using GstElementPtr = std::unique_ptr<GstElement, GstObjectUnref>;
-using GstBusPtr = std::unique_ptr<GstBus, GstObjectUnref>;
-
-struct GstMessageUnref {
-    void operator()(GstMessage* message) const { gst_message_unref(message); }
-};
-using GstMessagePtr = std::unique_ptr<GstMessage, GstMessageUnref>;
-
-struct GFreeString {
-    void operator()(gchar* text) const { g_free(text); }
-};
-using GStringPtr = std::unique_ptr<gchar, GFreeString>;
+using GstElementPtr = platform::gst::ElementPtr;
+using GstBusPtr = platform::gst::BusPtr;
+using GstMessagePtr = platform::gst::MessagePtr;
+using GStringPtr = platform::gst::StringPtr;
 
 // Playing a few seconds into a file takes well under a second; this only stops a hang.
 constexpr GstClockTime playDeadline = 60 * GST_SECOND;

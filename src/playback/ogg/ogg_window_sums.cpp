@@ -2,14 +2,14 @@
 
 #include <array>
 
+#include "playback/ogg/ogg_crc_tables.h"
 #include "playback/ogg/ogg_page.h"
 
 namespace tovalune {
 namespace {
 
-// Checksum values are polynomials over GF(2) below degree 32, taken modulo this one (its
-// x^32 term left out), as in ogg_crc.cpp.
-constexpr std::uint32_t checksumPolynomial = 0x04C11DB7;
+// Checksum values are polynomials over GF(2) below degree 32, taken modulo oggCrcPolynomial.
+constexpr std::uint32_t checksumPolynomial = oggCrcPolynomial;
 constexpr std::size_t crcFieldSize = 4;
 // Running sums are kept before every fourth byte, and taken in four bytes at a time.
 constexpr std::size_t runningStride = 4;
@@ -20,25 +20,7 @@ using ByteTables = std::array<Table, runningStride>;
 
 // byteTables[k][v] is v·x^(32 + 8k): what a byte adds to the register, k bytes before the
 // end of a group of four.
-constexpr ByteTables makeByteTables() {
-    ByteTables tables{};
-    for (std::uint32_t index = 0; index < 256; ++index) {
-        std::uint32_t value = index << 24;
-        for (int bit = 0; bit < 8; ++bit) {
-            value = (value & 0x80000000u) != 0 ? (value << 1) ^ checksumPolynomial : value << 1;
-        }
-        tables[0][index] = value;
-    }
-    for (std::size_t k = 1; k < tables.size(); ++k) {
-        for (std::uint32_t index = 0; index < 256; ++index) {
-            const std::uint32_t previous = tables[k - 1][index];
-            tables[k][index] = (previous << 8) ^ tables[0][previous >> 24];
-        }
-    }
-    return tables;
-}
-
-constexpr ByteTables byteTables = makeByteTables();
+constexpr const ByteTables& byteTables = oggCrcTables;
 
 constexpr std::uint32_t takeByte(std::uint32_t crc, std::uint8_t byte) {
     return (crc << 8) ^ byteTables[0][(crc >> 24) ^ byte];
