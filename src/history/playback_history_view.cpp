@@ -196,10 +196,25 @@ void PlaybackHistoryView::buildToolbar() {
 
 void PlaybackHistoryView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  // The token file may have been mended, or spoiled, since the window was last shown.
-  songIdentificationNote_ = services_.songIdentificationNote ? services_.songIdentificationNote() : std::nullopt;
+  // A window left open is brought back: AudD may have refused the token meanwhile. Only the
+  // window itself is told that it became active.
+  window()->installEventFilter(this);
+  refreshSongIdentificationNote();
   updateDetail();
   reloadSummary();
+}
+
+bool PlaybackHistoryView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window() && event->type() == QEvent::WindowActivate) {
+    refreshSongIdentificationNote();
+    updateDetail();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void PlaybackHistoryView::refreshSongIdentificationNote() {
+  // The token file may have been mended, or spoiled, since the window was last shown.
+  songIdentificationNote_ = services_.songIdentificationNote ? services_.songIdentificationNote() : std::nullopt;
 }
 
 PlaybackHistoryView::HistorySummary PlaybackHistoryView::loadSummary(ModelContainer& container) {

@@ -99,8 +99,10 @@ class PlaybackHistoryView final : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void refreshSongIdentificationNote();
   void buildToolbar();
   void rebuildSidebar();
   void updateDetail();

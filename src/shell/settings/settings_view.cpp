@@ -348,10 +348,27 @@ void SettingsView::relaunchForSync()
 void SettingsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // The token file may have been mended, or spoiled, since the window was last shown.
-    songIdentificationNote_ = services_.songIdentificationNote ? services_.songIdentificationNote() : std::nullopt;
+    // A window left open is brought back, by the menu or by the user: AudD may have refused
+    // the token meanwhile. Only the window itself is told that it became active.
+    window()->installEventFilter(this);
+    refreshSongIdentificationNote();
     refreshLaunchAtLogin();
     refreshNotificationPermission();
+}
+
+bool SettingsView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window() && event->type() == QEvent::WindowActivate) {
+        refreshSongIdentificationNote();
+        refreshForm();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SettingsView::refreshSongIdentificationNote()
+{
+    // The token file may have been mended, or spoiled, since the window was last shown.
+    songIdentificationNote_ = services_.songIdentificationNote ? services_.songIdentificationNote() : std::nullopt;
 }
 
 void SettingsView::refreshForm()

@@ -100,8 +100,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void refreshSongIdentificationNote();
     QWidget* makeGeneralSection();
     QWidget* makeTrackSection();
     QWidget* makeDirectorySection();

@@ -20,6 +20,7 @@
 #include "recording/broadcast_recorder_probe.h"
 #include "shell/program/audd_token_place.h"
 #include "shell/program/audd_token_refusal.h"
+#include "support/wait_until.h"
 #include "shell/program/song_identification_note.h"
 #include "shell/windows/dark_appearance.h"
 #include "shell/settings/settings_view.h"
@@ -175,7 +176,7 @@ TEST_F(SettingsWindowRoute, DarkScreenshotOfATokenFileOthersCanRead)
 }
 
 // AudD refused the token from the file while Tovalune runs: the note says so the next time the
-// form is shown, and where to check the token.
+// form is shown or brought back, and where to check the token.
 TEST_F(SettingsWindowRoute, ATokenAudDRefusedIsNamedWhereItCameFrom)
 {
     const AudDTokenPlace place;
@@ -193,6 +194,33 @@ TEST_F(SettingsWindowRoute, ATokenAudDRefusedIsNamedWhereItCameFrom)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(songNoteText(*window), std::string(kSongTitlesNote) + " " + std::string(kRefusedTokenNote));
     saveScreenshot(*window, "settings-token-refused.png");
+}
+
+// The refusal comes while Settings stays open: choosing Settings again brings it back with the note.
+TEST_F(SettingsWindowRoute, AWindowLeftOpenTellsTheRefusalWhenBroughtBack)
+{
+    const AudDTokenPlace place;
+    place.write("secret-token\n", 0600);
+    AudDTokenRefusal refusal;
+    askSongNote = [&] { return songIdentificationNote(&refusal.sessions()); };
+    makeController();
+    QWidget* window = openSettingsFromTheMenu();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(songNoteText(*window), kSongTitlesNote);
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(waitUntil([&] {
+        QApplication::processEvents();
+        return !window->isActiveWindow();
+    }));
+
+    ASSERT_TRUE(refusal.refuse());
+    EXPECT_EQ(openSettingsFromTheMenu(), window);
+    ASSERT_TRUE(waitUntil([&] {
+        QApplication::processEvents();
+        return songNoteText(*window) == std::string(kSongTitlesNote) + " " + std::string(kRefusedTokenNote);
+    })) << songNoteText(*window);
 }
 
 TEST_F(SettingsWindowRoute, DarkScreenshotOfARefusedToken)
