@@ -48,10 +48,8 @@ BroadcastRecorder::BroadcastRecorder(MainThread& mainThread, Services services, 
             alive.recorder->receiveAvailability(availability, generation);
         });
     };
-    handlers.onFailure = [anchor, &mainThread](const std::string& message, const BroadcastRecordingFinish& ending) {
-        mainThread.postWeak(anchor, [message, ending](Anchor& alive) {
-            alive.recorder->handleFailure(message, std::nullopt, ending);
-        });
+    handlers.onFailure = [anchor, &mainThread](const BroadcastRecordingCapture::EarlyEnding& ended) {
+        mainThread.postWeak(anchor, [ended](Anchor& alive) { alive.recorder->receiveEarlyEnding(ended, std::nullopt); });
     };
     validator_ = services.validator;
     if (services.validator) {
@@ -120,8 +118,12 @@ std::optional<std::filesystem::path> BroadcastRecorder::stop()
         return std::nullopt;
     const std::string stationName = state_.stationName();
     setState(BroadcastRecordingState::finishing(stationName));
-    BroadcastRecordingCapture& capture = *capture_;
-    const BroadcastRecordingFinish finished = capture.queue().sync([&capture] { return capture.finish(); });
+    const FinishedOrEndedEarly ended = finishOrTakeEarlyEnding();
+    if (const auto* early = std::get_if<BroadcastRecordingCapture::EarlyEnding>(&ended)) {
+        receiveEarlyEnding(*early, stationName);
+        return std::nullopt;
+    }
+    const auto& finished = std::get<BroadcastRecordingFinish>(ended);
     if (const auto* error = std::get_if<BroadcastRecordingCaptureError>(&finished)) {
         handleFailure(std::string(kCouldNotSavePrefix) + error->description, stationName);
         return std::nullopt;
@@ -139,14 +141,35 @@ void BroadcastRecorder::abort(const std::string& message)
         return;
     const std::string stationName = state_.stationName();
     setState(BroadcastRecordingState::finishing(stationName));
+    const FinishedOrEndedEarly ended = finishOrTakeEarlyEnding();
+    if (const auto* early = std::get_if<BroadcastRecordingCapture::EarlyEnding>(&ended)) {
+        receiveEarlyEnding(*early, stationName);
+        return;
+    }
+    handleFailure(message, stationName, std::get<BroadcastRecordingFinish>(ended));
+}
+
+BroadcastRecorder::FinishedOrEndedEarly BroadcastRecorder::finishOrTakeEarlyEnding()
+{
     BroadcastRecordingCapture& capture = *capture_;
-    const auto ending = capture.queue().sync([&capture]() -> std::optional<BroadcastRecordingFinish> {
-        // Without a session the capture has ended it already, and its own report is on the way.
-        if (!capture.hasSession())
-            return std::nullopt;
+    return capture.queue().sync([&capture]() -> FinishedOrEndedEarly {
+        // Without a session the capture has ended the recording by itself; its report is on
+        // its way to the main thread, and told now instead.
+        if (!capture.hasSession()) {
+            if (auto early = capture.takeEarlyEnding())
+                return std::move(*early);
+        }
         return capture.finish();
     });
-    handleFailure(message, stationName, ending);
+}
+
+void BroadcastRecorder::receiveEarlyEnding(const BroadcastRecordingCapture::EarlyEnding& ended,
+                                           std::optional<std::string> stationName)
+{
+    if (ended.number <= reportedEarlyEndings_)
+        return;  // a stop or an abort has told it already
+    reportedEarlyEndings_ = ended.number;
+    handleFailure(ended.message, std::move(stationName), ended.ending);
 }
 
 void BroadcastRecorder::finishLeftoverRecordings()

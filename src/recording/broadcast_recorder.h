@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "concurrency/main_thread.h"
 #include "concurrency/serial_queue.h"
@@ -127,7 +128,15 @@ private:
     friend class BroadcastRecorderProbe;
     struct Anchor;
 
+    using FinishedOrEndedEarly = std::variant<BroadcastRecordingFinish, BroadcastRecordingCapture::EarlyEnding>;
+
     void setState(BroadcastRecordingState state);
+    // Finishes the running recording on the capture's queue, or takes the ending the capture
+    // gave it by itself just before.
+    FinishedOrEndedEarly finishOrTakeEarlyEnding();
+    // Each ending the capture made by itself is told once, by the first of its report and a
+    // stop or an abort that took it.
+    void receiveEarlyEnding(const BroadcastRecordingCapture::EarlyEnding& ended, std::optional<std::string> stationName);
     // The one path by which a failure becomes visible: the failed state. `ending`: how the
     // file of a recording that ended early was left.
     void handleFailure(std::string message, std::optional<std::string> stationName,
@@ -144,6 +153,7 @@ private:
     RecordingFailureFallback onFailureFallback_;
     std::unique_ptr<RecordingNotifier> notifier_;
     std::int64_t streamGeneration_ = 0;
+    std::uint64_t reportedEarlyEndings_ = 0;
     // Held weakly by the capture's hops to the main thread.
     std::shared_ptr<Anchor> anchor_;
     std::shared_ptr<BroadcastRecordingCapture> capture_;

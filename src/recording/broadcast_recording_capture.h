@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -88,12 +89,19 @@ public:
         std::uint64_t pendingSegmentBytes = 0;
     };
 
+    // A recording the capture ended by itself: why, how its file was left, and its number
+    // among such endings (from 1).
+    struct EarlyEnding {
+        std::string message;
+        BroadcastRecordingFinish ending;
+        std::uint64_t number = 0;
+    };
+
     // Called on the capture's queue; the recorder hops to the main thread itself.
     struct Handlers {
         std::function<void(const BroadcastRecordingAvailability& availability, std::int64_t generation)> onAvailability;
-        // The capture ended a running recording early: why, and the file it saved or why
-        // nothing was kept.
-        std::function<void(const std::string& message, const BroadcastRecordingFinish& ending)> onFailure;
+        // The capture ended a running recording early.
+        std::function<void(const EarlyEnding& ending)> onFailure;
         // Judges a finished file before it gets its final name; empty accepts every file.
         std::function<bool(const std::filesystem::path& file, BroadcastRecordingFormat format)> outputValidator;
         // Empty: the system's write (tests make writes fail).
@@ -167,6 +175,9 @@ public:
     // its final name. The partial file is removed only when it holds no playable audio (too
     // short, or nothing decodes) or cannot take its final name.
     BroadcastRecordingFinish finish();
+    // The last recording the capture ended by itself, once: a stop or an abort that finds no
+    // recording takes it, so that the recorder reports it at once and ignores the late report.
+    std::optional<EarlyEnding> takeEarlyEnding() { return std::exchange(earlyEnding_, std::nullopt); }
     // Writes complete segments in connection order up to the first incomplete one;
     // without force only while 3 or more are registered. The failure of a write; the
     // recording goes on all the same.
@@ -211,6 +222,8 @@ private:
     std::int64_t oggConnectionID_ = 0;
     OggBroadcastRemuxer oggRemuxer_;
     std::optional<Session> session_;
+    std::optional<EarlyEnding> earlyEnding_;
+    std::uint64_t earlyEndingCount_ = 0;
     // Last: destroyed first, so the work it drains still finds the state above.
     SerialQueue queue_;
 };

@@ -157,9 +157,10 @@ std::optional<std::string> BroadcastRecordingCapture::appendToSession(std::span<
 void BroadcastRecordingCapture::endRecordingEarly(const std::string& message)
 {
     AppLog::Category::recording().logMessage(AppLog::Level::error, message);
-    const BroadcastRecordingFinish ending = finish();
+    BroadcastRecordingFinish ending = finish();
+    earlyEnding_ = EarlyEnding{.message = message, .ending = std::move(ending), .number = ++earlyEndingCount_};
     if (handlers_.onFailure)
-        handlers_.onFailure(message, ending);
+        handlers_.onFailure(*earlyEnding_);
 }
 
 }  // namespace tovalune

@@ -54,6 +54,7 @@ std::optional<BroadcastRecordingCaptureError> BroadcastRecordingCapture::start(
 {
     if (session_)
         return BroadcastRecordingCaptureError{std::string(kAlreadyRecording)};
+    earlyEnding_.reset();
     // The stream may have changed between the availability report and the start.
     if (!latestFormat_ || tovalune::fileExtension(*latestFormat_) != fileExtension || !access)
         return BroadcastRecordingCaptureError{std::string(kFormatUnavailable)};
@@ -166,8 +167,13 @@ BroadcastRecordingFinish BroadcastRecordingCapture::finish()
     appendNote(note, judgement.note);
 
     if (const int error = moveWithoutReplacing(session.partialURL, session.finalURL)) {
-        return removed(error == EEXIST ? std::string(kDestinationExists) : systemErrorDescription(error),
-                       "it could not take its final name");
+        // Its audio is good: left where it is, where the next start saves it if it can.
+        const std::string why = error == EEXIST ? std::string(kDestinationExists) : systemErrorDescription(error);
+        AppLog::Category::recording().log(AppLog::Level::warning, [&] {
+            return "recording kept path=" + session.partialURL.string() + " reason=" + why;
+        });
+        return BroadcastRecordingCaptureError{why + " The recording was kept as \u201C" +
+                                              session.partialURL.filename().string() + "\u201D."};
     }
     if (note.empty())
         AppLog::Category::logRecordingSaved(session.stationName, session.finalURL.string());

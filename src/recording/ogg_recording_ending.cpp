@@ -34,7 +34,7 @@ OggRecordingEnding endOggRecording(const LockedPartialFile& file, const std::fil
         return {.stopped = true};
     case CutOggFileEnding::Outcome::ended:
         AppLog::Category::recording().log(AppLog::Level::notice, [&] {
-            return "unfinished recording ended after its last whole page path=" + path.string() +
+            return "Ogg recording ended after its last whole page path=" + path.string() +
                    " dropped=" + std::to_string(ending.droppedBytes);
         });
         return {};

@@ -249,17 +249,29 @@ TEST_F(RecorderTest, CaptureFailuresNameTheRunningRecording)
     ASSERT_EQ(center.requests.size(), 1u);
     EXPECT_EQ(center.requests[0].body, "Jazz: " + nothingKept);
 
-    // Reported after the stop already ended the recording: no station name.
-    playStream(2);
-    ASSERT_TRUE(recorder->start("Jazz", std::chrono::system_clock::now()));
-    capture.queue().sync([&] { capture.handleResponse("audio/aac", Kind::continuous, 2, 2); });
-    EXPECT_EQ(recorder->stop(), std::nullopt);
-    EXPECT_EQ(recorder->state(), BroadcastRecordingState::failed("Could not save recording: There is no active recording."));
-    mainThread.runPending();
-    EXPECT_EQ(recorder->state(), BroadcastRecordingState::failed("The stream format changed while recording"));
-    ASSERT_EQ(center.requests.size(), 3u);
-    EXPECT_EQ(center.requests[1].body, "Jazz: Could not save recording: There is no active recording.");
-    EXPECT_EQ(center.requests[2].body, nothingKept);
+    // A stop or a playback failure that comes while the capture's own ending is on its way to
+    // the main thread tells that ending, once, and keeps what it saved.
+    for (const bool byStop : {true, false}) {
+        SCOPED_TRACE(byStop ? "stop" : "abort");
+        const std::int64_t generation = byStop ? 2 : 3;
+        playStream(generation);
+        ASSERT_TRUE(recorder->start("Jazz", std::chrono::system_clock::now()));
+        feed(5000, generation);
+        capture.queue().sync([&] { capture.handleResponse("audio/aac", Kind::continuous, 2, generation); });
+        const std::size_t before = center.requests.size();
+        if (byStop)
+            EXPECT_EQ(recorder->stop(), std::nullopt);
+        else
+            recorder->abort("Recording stopped because playback failed: Not found");
+        mainThread.runPending();
+        EXPECT_EQ(recorder->state(), BroadcastRecordingState::failed("The stream format changed while recording"));
+        ASSERT_TRUE(recorder->lastCompletedURL());
+        const std::string name = recorder->lastCompletedURL()->filename().string();
+        ASSERT_EQ(center.requests.size(), before + 1);
+        EXPECT_EQ(center.requests.back().body, "Jazz: The stream format changed while recording. The audio recorded "
+                                               "so far was saved as \u201C" + name + "\u201D.");
+        EXPECT_EQ(center.requests.back().userInfo.recordingFilename, name);
+    }
 }
 
 TEST_F(RecorderTest, AvailabilityReportsOfTheCurrentStreamOnly)

@@ -31,10 +31,10 @@ protected:
                       reports.push_back(availability);
                   },
               .onFailure =
-                  [this](const std::string& message, const BroadcastRecordingFinish& ending) {
+                  [this](const BroadcastRecordingCapture::EarlyEnding& ended) {
                       std::lock_guard lock(mutex);
-                      failures.push_back(message);
-                      endings.push_back(ending);
+                      failures.push_back(ended.message);
+                      endings.push_back(ended.ending);
                   },
               .outputValidator = [this](const std::filesystem::path&,
                                         BroadcastRecordingFormat) { return validatorAnswer.load(); },

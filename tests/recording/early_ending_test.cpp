@@ -11,7 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <thread>
+#include <future>
 #include <vector>
 
 #include "concurrency/manual_main_thread.h"
@@ -171,6 +171,7 @@ TEST_F(EarlyEndingTest, EveryWayOfEndingKeepsTheAudioWrittenSoFar)
         SCOPED_TRACE(row.extension + " " + (row.message.empty() ? "stop" : row.message));
         writeBudget->store(std::numeric_limits<std::size_t>::max());
         makeRecorder();
+        const std::size_t toldBefore = center.requests.size();
         const auto& encoded = fixture(row.extension);
         ASSERT_FALSE(encoded.empty());
         const std::size_t began = startRecording(encoded, row.contentType);
@@ -220,7 +221,7 @@ TEST_F(EarlyEndingTest, EveryWayOfEndingKeepsTheAudioWrittenSoFar)
                        "fed " + std::to_string(secondsFed) + " s, written " + std::to_string(secondsWritten) +
                            " s, saved " + std::to_string(secondsSaved) + " s");
 
-        ASSERT_FALSE(center.requests.empty());
+        ASSERT_EQ(center.requests.size(), toldBefore + 1) << "one notification for each ending";
         const auto& told = center.requests.back();
         EXPECT_EQ(told.userInfo.recordingFilename, saved.filename().string());
         if (row.ending == Ending::stop) {
@@ -264,15 +265,18 @@ TEST_F(EarlyEndingTest, TooLittleAudioIsRemovedAndTheRemovalLogged)
 // answer in time, and a strict check may refuse a file that plays.
 TEST_F(EarlyEndingTest, AStopKeepsAFileThatDecodesWhenTheCheckRefusesOrNeverAnswers)
 {
-    auto released = std::make_shared<std::atomic<bool>>(false);
+    // The check that never answers waits for the end of the test, whichever way it ends.
+    auto release = std::make_shared<std::promise<void>>();
+    const std::shared_future<void> released = release->get_future().share();
+    const std::unique_ptr<std::promise<void>, void (*)(std::promise<void>*)> releaseAtEnd(
+        release.get(), [](std::promise<void>* promise) { promise->set_value(); });
     const std::vector<std::pair<std::string, RecordingValidator>> checks = {
         {"refuses", [](const std::filesystem::path&, std::string_view) { return false; }},
         {"never answers",
          [released](const std::filesystem::path&, std::string_view) {
              return answeredWithin(
                  [released] {
-                     while (!released->load())
-                         std::this_thread::yield();
+                     released.wait();
                      return true;
                  },
                  std::chrono::milliseconds(50));
@@ -296,7 +300,6 @@ TEST_F(EarlyEndingTest, AStopKeepsAFileThatDecodesWhenTheCheckRefusesOrNeverAnsw
         }));
         std::filesystem::remove(*saved);
     }
-    released->store(true);
 }
 
 }  // namespace

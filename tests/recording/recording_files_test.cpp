@@ -160,10 +160,12 @@ TEST_F(RecordingFiles, ATakenFinalNameIsNeverOverwritten)
     const auto finished = onQueue([&] { return capture.finish(); });
     ASSERT_TRUE(std::holds_alternative<BroadcastRecordingCaptureError>(finished));
     EXPECT_EQ(std::get<BroadcastRecordingCaptureError>(finished).description,
-              "A file with the generated name already exists.");
+              "A file with the generated name already exists. The recording was kept as \u201C" +
+                  partial.filename().string() + "\u201D.");
     const auto kept = contents(finalFile);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep me");
-    EXPECT_FALSE(std::filesystem::exists(partial));
+    // Its audio stays where the next start finishes leftovers.
+    EXPECT_EQ(contents(partial), bytesOf(2000, 1));
 }
 
 TEST_F(RecordingFiles, StartNeedsTheOfferedFormat)

@@ -30,6 +30,8 @@ std::optional<std::uint64_t> playedSampleFrames(const std::filesystem::path& fil
         &error);
     if (error != nullptr) {
         g_error_free(error);
+        if (audioSink != nullptr)
+            gst_object_unref(gst_object_ref_sink(audioSink));
         return std::nullopt;
     }
     GstElementPtr player(gst_element_factory_make("playbin", nullptr));

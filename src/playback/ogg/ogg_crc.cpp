@@ -10,13 +10,13 @@ std::uint32_t oggCRCUpdate(std::uint32_t crc, std::span<const std::uint8_t> byte
     while (remaining >= 4) {
         crc ^= (std::uint32_t{data[0]} << 24) | (std::uint32_t{data[1]} << 16) |
                (std::uint32_t{data[2]} << 8) | std::uint32_t{data[3]};
-        crc = oggCrcTables[3][crc >> 24] ^ oggCrcTables[2][(crc >> 16) & 0xFF] ^
-              oggCrcTables[1][(crc >> 8) & 0xFF] ^ oggCrcTables[0][crc & 0xFF];
+        crc = oggCRCTables[3][crc >> 24] ^ oggCRCTables[2][(crc >> 16) & 0xFF] ^
+              oggCRCTables[1][(crc >> 8) & 0xFF] ^ oggCRCTables[0][crc & 0xFF];
         data += 4;
         remaining -= 4;
     }
     for (; remaining > 0; --remaining, ++data) {
-        crc = (crc << 8) ^ oggCrcTables[0][(crc >> 24) ^ *data];
+        crc = (crc << 8) ^ oggCRCTables[0][(crc >> 24) ^ *data];
     }
     return crc;
 }

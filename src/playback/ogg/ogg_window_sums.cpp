@@ -8,8 +8,8 @@
 namespace tovalune {
 namespace {
 
-// Checksum values are polynomials over GF(2) below degree 32, taken modulo oggCrcPolynomial.
-constexpr std::uint32_t checksumPolynomial = oggCrcPolynomial;
+// Checksum values are polynomials over GF(2) below degree 32, taken modulo oggCRCPolynomial.
+constexpr std::uint32_t checksumPolynomial = oggCRCPolynomial;
 constexpr std::size_t crcFieldSize = 4;
 // Running sums are kept before every fourth byte, and taken in four bytes at a time.
 constexpr std::size_t runningStride = 4;
@@ -20,7 +20,7 @@ using ByteTables = std::array<Table, runningStride>;
 
 // byteTables[k][v] is v·x^(32 + 8k): what a byte adds to the register, k bytes before the
 // end of a group of four.
-constexpr const ByteTables& byteTables = oggCrcTables;
+constexpr const ByteTables& byteTables = oggCRCTables;
 
 constexpr std::uint32_t takeByte(std::uint32_t crc, std::uint8_t byte) {
     return (crc << 8) ^ byteTables[0][(crc >> 24) ^ byte];
