@@ -176,51 +176,43 @@ TEST_F(SettingsWindowRoute, DarkScreenshotOfATokenFileOthersCanRead)
 }
 
 // AudD refused the token from the file while Tovalune runs: the note says so the next time the
-// form is shown or brought back, and where to check the token.
+// form is shown, or brought back when it was left open, and where to check the token.
 TEST_F(SettingsWindowRoute, ATokenAudDRefusedIsNamedWhereItCameFrom)
 {
-    const AudDTokenPlace place;
-    place.write("secret-token\n", 0600);
-    AudDTokenRefusal refusal;
-    askSongNote = [&] { return songIdentificationNote(&refusal.sessions()); };
-    makeController();
-    QWidget* window = openSettingsFromTheMenu();
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(songNoteText(*window), kSongTitlesNote);
-    window->close();
+    for (const bool leftOpen : {false, true}) {
+        SCOPED_TRACE(leftOpen ? "left open" : "closed");
+        const AudDTokenPlace place;
+        place.write("secret-token\n", 0600);
+        AudDTokenRefusal refusal;
+        askSongNote = [&] { return songIdentificationNote(&refusal.sessions()); };
+        makeController();
+        QWidget* window = openSettingsFromTheMenu();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(songNoteText(*window), kSongTitlesNote);
+        QWidget elsewhere;
+        if (leftOpen) {
+            elsewhere.show();
+            elsewhere.activateWindow();
+            ASSERT_TRUE(waitUntil([&] {
+                QApplication::processEvents();
+                return !window->isActiveWindow();
+            }));
+        } else {
+            window->close();
+        }
 
-    ASSERT_TRUE(refusal.refuse());
-    window = openSettingsFromTheMenu();
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(songNoteText(*window), std::string(kSongTitlesNote) + " " + std::string(kRefusedTokenNote));
-    saveScreenshot(*window, "settings-token-refused.png");
-}
-
-// The refusal comes while Settings stays open: choosing Settings again brings it back with the note.
-TEST_F(SettingsWindowRoute, AWindowLeftOpenTellsTheRefusalWhenBroughtBack)
-{
-    const AudDTokenPlace place;
-    place.write("secret-token\n", 0600);
-    AudDTokenRefusal refusal;
-    askSongNote = [&] { return songIdentificationNote(&refusal.sessions()); };
-    makeController();
-    QWidget* window = openSettingsFromTheMenu();
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(songNoteText(*window), kSongTitlesNote);
-    QWidget elsewhere;
-    elsewhere.show();
-    elsewhere.activateWindow();
-    ASSERT_TRUE(waitUntil([&] {
-        QApplication::processEvents();
-        return !window->isActiveWindow();
-    }));
-
-    ASSERT_TRUE(refusal.refuse());
-    EXPECT_EQ(openSettingsFromTheMenu(), window);
-    ASSERT_TRUE(waitUntil([&] {
-        QApplication::processEvents();
-        return songNoteText(*window) == std::string(kSongTitlesNote) + " " + std::string(kRefusedTokenNote);
-    })) << songNoteText(*window);
+        ASSERT_TRUE(refusal.refuse());
+        EXPECT_EQ(openSettingsFromTheMenu(), window);
+        ASSERT_TRUE(waitUntil([&] {
+            QApplication::processEvents();
+            return songNoteText(*window) == std::string(kSongTitlesNote) + " " + std::string(kRefusedTokenNote);
+        })) << songNoteText(*window);
+        if (!leftOpen)
+            saveScreenshot(*window, "settings-token-refused.png");
+        controller->menu().hide();
+        controller.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(SettingsWindowRoute, DarkScreenshotOfARefusedToken)
