@@ -52,12 +52,7 @@ BroadcastRecorder::BroadcastRecorder(MainThread& mainThread, Services services, 
         mainThread.postWeak(anchor, [ended](Anchor& alive) { alive.recorder->receiveEarlyEnding(ended, std::nullopt); });
     };
     validator_ = services.validator;
-    if (services.validator) {
-        handlers.outputValidator = [validator = std::move(services.validator)](const std::filesystem::path& file,
-                                                                               BroadcastRecordingFormat format) {
-            return validator(file, fileExtension(format));
-        };
-    }
+    handlers.outputValidator = std::move(services.validator);
     handlers.writeCall = std::move(services.writeCall);
     capture_ = std::make_shared<BroadcastRecordingCapture>(std::move(handlers));
 }

@@ -34,6 +34,7 @@
 #include "recording/broadcast_recording_format.h"
 #include "recording/recording_destination_access.h"
 #include "recording/recording_file.h"
+#include "recording/recording_validation.h"
 
 namespace tovalune {
 
@@ -103,7 +104,7 @@ public:
         // The capture ended a running recording early.
         std::function<void(const EarlyEnding& ending)> onFailure;
         // Judges a finished file before it gets its final name; empty accepts every file.
-        std::function<bool(const std::filesystem::path& file, BroadcastRecordingFormat format)> outputValidator;
+        RecordingValidator outputValidator;
         // Empty: the system's write (tests make writes fail).
         RecordingFile::WriteCall writeCall;
     };

@@ -147,24 +147,16 @@ BroadcastRecordingFinish BroadcastRecordingCapture::finish()
         return removed(oggFailure.value_or(std::string(kNoPlayableAudio)),
                        "fewer than " + std::to_string(kMinimumRecordingBytes) + " bytes");
 
-    std::string note;
+    std::string repairNote;
     if (oggFailure) {
         if (const auto locked = LockedPartialFile::lock(session.partialURL))
-            note = endOggRecording(*locked, session.partialURL).note;
+            repairNote = endOggRecording(*locked, session.partialURL).note;
     }
-    const BroadcastRecordingFormat format = session.format;
-    RecordingValidator validator;
-    if (handlers_.outputValidator) {
-        validator = [this, format](const std::filesystem::path& file, std::string_view) {
-            return handlers_.outputValidator(file, format);
-        };
-    }
-    const RecordingJudgement judgement =
-        judgeRecording(session.partialURL, tovalune::fileExtension(format), validator);
+    const RecordingJudgement judgement = judgeRecording(
+        session.partialURL, tovalune::fileExtension(session.format), handlers_.outputValidator, {}, repairNote);
     if (judgement.verdict != RecordingJudgement::Verdict::keep)
-        return removed(oggFailure.value_or(std::string(kNoPlayableAudio)),
-                       note == kNoWholeOggPage ? kNoWholeOggPage : judgement.note);
-    appendNote(note, judgement.note);
+        return removed(oggFailure.value_or(std::string(kNoPlayableAudio)), judgement.note);
+    const std::string& note = judgement.note;
 
     if (const int error = moveWithoutReplacing(session.partialURL, session.finalURL)) {
         // Its audio is good: left where it is, where the next start saves it if it can.

@@ -53,22 +53,20 @@ LeftoverRecording finishOne(const LockedPartialFile& file, const std::filesystem
         return removed("fewer than " + std::to_string(BroadcastRecordingCapture::kMinimumRecordingBytes) + " bytes");
 
     const std::string extension = extensionOf(partial);
-    // What a check found, when the file is saved all the same.
-    std::string note;
+    std::string repairNote;
     if (isOgg(extension)) {
         OggRecordingEnding ending = endOggRecording(file, partial, shouldStop);
         if (ending.stopped)
             return leftForNextStart();
-        note = std::move(ending.note);
+        repairNote = std::move(ending.note);
     }
-    const RecordingJudgement judgement = judgeRecording(partial, extension, validator, shouldStop);
+    RecordingJudgement judgement = judgeRecording(partial, extension, validator, shouldStop, std::move(repairNote));
     switch (judgement.verdict) {
     case RecordingJudgement::Verdict::notJudged:
         return leftForNextStart();
     case RecordingJudgement::Verdict::remove:
-        return removed(note == kNoWholeOggPage ? kNoWholeOggPage : judgement.note);
+        return removed(judgement.note);
     case RecordingJudgement::Verdict::keep:
-        appendNote(note, judgement.note);
         break;
     }
 
@@ -81,7 +79,7 @@ LeftoverRecording finishOne(const LockedPartialFile& file, const std::filesystem
                                       : systemErrorDescription(error)};
     }
     return LeftoverRecording{.partialFile = partial, .outcome = LeftoverRecording::Outcome::saved,
-                             .finalFile = finalFile, .reason = std::move(note)};
+                             .finalFile = finalFile, .reason = std::move(judgement.note)};
 }
 
 void logOutcome(const LeftoverRecording& leftover)

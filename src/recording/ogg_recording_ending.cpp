@@ -5,6 +5,7 @@
 #include "library/log/app_log.h"
 #include "playback/ogg/cut_ogg_file.h"
 #include "recording/recording_file.h"
+#include "recording/recording_judgement.h"
 
 namespace tovalune {
 

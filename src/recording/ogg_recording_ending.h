@@ -12,8 +12,6 @@
 
 namespace tovalune {
 
-inline constexpr std::string_view kNoWholeOggPage = "no whole Ogg page";
-
 struct OggRecordingEnding {
     // What a decoder must judge: no whole page, damage inside, a file not ours to rewrite, a
     // failed write. Empty when the file is a whole stream now.

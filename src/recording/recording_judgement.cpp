@@ -4,6 +4,8 @@
 
 namespace tovalune {
 
+namespace {
+
 void appendNote(std::string& notes, std::string_view found)
 {
     if (found.empty())
@@ -13,23 +15,30 @@ void appendNote(std::string& notes, std::string_view found)
     notes += found;
 }
 
+}  // namespace
+
 RecordingJudgement judgeRecording(const std::filesystem::path& file, std::string_view fileExtension,
-                                  const RecordingValidator& validator, const std::function<bool()>& shouldStop)
+                                  const RecordingValidator& validator, const std::function<bool()>& shouldStop,
+                                  std::string foundBefore)
 {
     using Verdict = RecordingJudgement::Verdict;
     if (!validator || validator(file, fileExtension))
-        return {};
+        return {.verdict = Verdict::keep, .note = std::move(foundBefore)};
     if (shouldStop && shouldStop())
         return {.verdict = Verdict::notJudged};
+    std::string_view found = kRefusedUndecided;
     switch (platform::decodeFirstAudio(file, kRecordingValidationTimeLimit)) {
     case platform::AudioDecoding::nothingDecodes:
-        return {.verdict = Verdict::remove, .note = std::string(kNoAudioDecodes)};
+        return {.verdict = Verdict::remove,
+                .note = std::string(foundBefore == kNoWholeOggPage ? kNoWholeOggPage : kNoAudioDecodes)};
     case platform::AudioDecoding::decodes:
-        return {.verdict = Verdict::keep, .note = std::string(kRefusedButDecodes)};
+        found = kRefusedButDecodes;
+        break;
     case platform::AudioDecoding::unknown:
         break;
     }
-    return {.verdict = Verdict::keep, .note = std::string(kRefusedUndecided)};
+    appendNote(foundBefore, found);
+    return {.verdict = Verdict::keep, .note = std::move(foundBefore)};
 }
 
 }  // namespace tovalune

@@ -22,21 +22,22 @@ struct RecordingJudgement {
         notJudged,
     };
     Verdict verdict = Verdict::keep;
-    // keep: empty, or why the file is kept although the check refused it. remove: why.
+    // keep: what the steps before and the check found, when the file is kept all the same
+    // ("; " between them); empty when nothing was. remove: why.
     std::string note{};
 
     friend bool operator==(const RecordingJudgement&, const RecordingJudgement&) = default;
 };
 
+inline constexpr std::string_view kNoWholeOggPage = "no whole Ogg page";
 inline constexpr std::string_view kNoAudioDecodes = "no audio decodes";
 inline constexpr std::string_view kRefusedButDecodes = "the recording check failed, but its audio decodes";
 inline constexpr std::string_view kRefusedUndecided = "the recording check failed, and decoding gave no answer";
 
-// Adds what a check found to the notes of one file, "; " between them.
-void appendNote(std::string& notes, std::string_view found);
-
-// `shouldStop` is asked before the decoding, which may take as long again as the check.
+// `foundBefore`: what the Ogg repair found ("no whole Ogg page" becomes the reason when nothing
+// decodes). `shouldStop` is asked before the decoding, which may take as long again as the check.
 RecordingJudgement judgeRecording(const std::filesystem::path& file, std::string_view fileExtension,
-                                  const RecordingValidator& validator, const std::function<bool()>& shouldStop = {});
+                                  const RecordingValidator& validator, const std::function<bool()>& shouldStop = {},
+                                  std::string foundBefore = {});
 
 }  // namespace tovalune

@@ -37,7 +37,7 @@ protected:
                       endings.push_back(ended.ending);
                   },
               .outputValidator = [this](const std::filesystem::path&,
-                                        BroadcastRecordingFormat) { return validatorAnswer.load(); },
+                                        std::string_view) { return validatorAnswer.load(); },
               .writeCall =
                   [this](int fd, const void* bytes, std::size_t count) -> ssize_t {
                       if (failWrites) {

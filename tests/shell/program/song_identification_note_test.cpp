@@ -235,6 +235,22 @@ protected:
         return &view->emptyState();
     }
 
+    // The empty History and welcome page 2 both tell `note`; their pictures are kept as
+    // "history-empty-<picture>.png" and "welcome-songs-<picture>.png".
+    void expectBothWindowsTell(const char* note, const std::string& picture)
+    {
+        HistoryEmptyState* empty = emptyHistory();
+        ASSERT_NE(empty, nullptr);
+        EXPECT_EQ(empty->description().toStdString(),
+                  std::string("Successfully identified tracks will appear here. ") + note);
+        saveScreenshot(*controller->windows().window(AppWindows::Kind::playbackHistory),
+                       "history-empty-" + picture + ".png");
+
+        const QString songs = songsPage();
+        EXPECT_TRUE(songs.contains(QString::fromLatin1(note))) << songs.toStdString();
+        saveScreenshot(*controller->windows().window(AppWindows::Kind::welcome), "welcome-songs-" + picture + ".png");
+    }
+
     static void saveScreenshot(QWidget& window, const std::string& name)
     {
         const auto folder = testArtifactsFolder() / "shell";
@@ -288,17 +304,7 @@ TEST_F(SongIdentificationWindows, ATokenFileOthersCanReadIsNamedWithTheCommandTh
 
     // Saved with the usual mode while the window was closed.
     place.write("secret-token\n", 0644);
-    empty = emptyHistory();
-    ASSERT_NE(empty, nullptr);
-    EXPECT_EQ(empty->description().toStdString(),
-              std::string("Successfully identified tracks will appear here. ") + kReadableByOthers);
-    saveScreenshot(*controller->windows().window(AppWindows::Kind::playbackHistory),
-                   "history-empty-token-readable-by-others.png");
-
-    const QString songs = songsPage();
-    EXPECT_TRUE(songs.contains(QString::fromLatin1(kReadableByOthers))) << songs.toStdString();
-    saveScreenshot(*controller->windows().window(AppWindows::Kind::welcome),
-                   "welcome-songs-token-readable-by-others.png");
+    expectBothWindowsTell(kReadableByOthers, "token-readable-by-others");
 }
 
 constexpr const char* kRefusedToken =
@@ -320,16 +326,7 @@ TEST_F(SongIdentificationWindows, ATokenAudDRefusedIsNamedWhereItCameFrom)
     controller->windows().close(AppWindows::Kind::playbackHistory);
 
     ASSERT_TRUE(refusal.refuse());
-    empty = emptyHistory();
-    ASSERT_NE(empty, nullptr);
-    EXPECT_EQ(empty->description().toStdString(),
-              std::string("Successfully identified tracks will appear here. ") + kRefusedToken);
-    saveScreenshot(*controller->windows().window(AppWindows::Kind::playbackHistory),
-                   "history-empty-token-refused.png");
-
-    const QString songs = songsPage();
-    EXPECT_TRUE(songs.contains(QString::fromLatin1(kRefusedToken))) << songs.toStdString();
-    saveScreenshot(*controller->windows().window(AppWindows::Kind::welcome), "welcome-songs-token-refused.png");
+    expectBothWindowsTell(kRefusedToken, "token-refused");
 }
 
 TEST_F(SongIdentificationWindows, WithATokenTheyStayAsTheyWere)
