@@ -26,6 +26,7 @@
 #include "history/playback_history_presentation.h"
 #include "platform/desktop/plain_text_tool_tip.h"
 #include "platform/desktop/sidebar_symbol_delegate.h"
+#include "platform/desktop/window_brought_back.h"
 #include "platform/desktop/window_warning.h"
 #include "platform/symbols/symbol_images.h"
 #include "recognition/destinations/distinct_station_names.h"
@@ -196,8 +197,8 @@ void PlaybackHistoryView::buildToolbar() {
 
 void PlaybackHistoryView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  // A window left open is brought back: AudD may have refused the token meanwhile. Only the
-  // window itself is told that it became active.
+  // A window left open is brought back, by the menu or by the user: AudD may have refused the
+  // token meanwhile. Only the window itself is told.
   window()->installEventFilter(this);
   refreshSongIdentificationNote();
   updateDetail();
@@ -205,7 +206,7 @@ void PlaybackHistoryView::showEvent(QShowEvent* event) {
 }
 
 bool PlaybackHistoryView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == window() && event->type() == QEvent::WindowActivate) {
+  if (watched == window() && platform::isWindowComingBack(*event)) {
     refreshSongIdentificationNote();
     updateDetail();
   }

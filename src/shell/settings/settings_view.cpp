@@ -14,6 +14,7 @@
 #include "library/log/app_log.h"
 #include "platform/desktop/notification_center.h"
 #include "platform/desktop/plain_text_tool_tip.h"
+#include "platform/desktop/window_brought_back.h"
 #include "platform/desktop/url_opener.h"
 #include "recognition/notifications/track_notifier.h"
 #include "recording/recording_destination_store.h"
@@ -349,7 +350,7 @@ void SettingsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // A window left open is brought back, by the menu or by the user: AudD may have refused
-    // the token meanwhile. Only the window itself is told that it became active.
+    // the token meanwhile. Only the window itself is told.
     window()->installEventFilter(this);
     refreshSongIdentificationNote();
     refreshLaunchAtLogin();
@@ -358,7 +359,7 @@ void SettingsView::showEvent(QShowEvent* event)
 
 bool SettingsView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == window() && event->type() == QEvent::WindowActivate) {
+    if (watched == window() && platform::isWindowComingBack(*event)) {
         refreshSongIdentificationNote();
         refreshForm();
     }

@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "platform/desktop/window_brought_back.h"
+
 namespace tovalune {
 
 namespace {
@@ -48,6 +50,7 @@ AppWindows::~AppWindows() = default;
 QWidget& AppWindows::show(Kind kind, const Frame& frame, const ContentFactory& makeContent)
 {
     std::unique_ptr<QWidget>& slot = windows_[kind];
+    const bool wasOpen = slot && slot->isVisible();
     if (!slot) {
         slot = makeWindow(frame, makeContent());
         slot->setProperty(kKindProperty, static_cast<int>(kind));
@@ -56,6 +59,8 @@ QWidget& AppWindows::show(Kind kind, const Frame& frame, const ContentFactory& m
     slot->show();
     slot->raise();
     slot->activateWindow();
+    if (wasOpen)
+        platform::tellWindowBroughtBack(*slot);
     return *slot;
 }
 

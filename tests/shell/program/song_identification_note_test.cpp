@@ -329,6 +329,25 @@ TEST_F(SongIdentificationWindows, ATokenAudDRefusedIsNamedWhereItCameFrom)
     expectBothWindowsTell(kRefusedToken, "token-refused");
 }
 
+// History left open while AudD refuses the token: choosing it again from the menu brings the
+// note, although the window was still the active one.
+TEST_F(SongIdentificationWindows, AHistoryLeftOpenTellsTheRefusalWhenChosenAgain)
+{
+    const AudDTokenPlace place;
+    place.write("secret-token\n", 0600);
+    AudDTokenRefusal refusal;
+    askNote = [&] { return songIdentificationNote(&refusal.sessions()); };
+    makeController();
+    HistoryEmptyState* empty = emptyHistory();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->description(), "Successfully identified tracks will appear here.");
+
+    ASSERT_TRUE(refusal.refuse());
+    EXPECT_EQ(emptyHistory(), empty);
+    EXPECT_EQ(empty->description().toStdString(),
+              std::string("Successfully identified tracks will appear here. ") + kRefusedToken);
+}
+
 TEST_F(SongIdentificationWindows, WithATokenTheyStayAsTheyWere)
 {
     makeController();

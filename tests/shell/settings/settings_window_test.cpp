@@ -176,11 +176,13 @@ TEST_F(SettingsWindowRoute, DarkScreenshotOfATokenFileOthersCanRead)
 }
 
 // AudD refused the token from the file while Tovalune runs: the note says so the next time the
-// form is shown, or brought back when it was left open, and where to check the token.
+// form is shown, or brought back when it was left open (still the active window, or behind
+// another), and where to check the token.
 TEST_F(SettingsWindowRoute, ATokenAudDRefusedIsNamedWhereItCameFrom)
 {
-    for (const bool leftOpen : {false, true}) {
-        SCOPED_TRACE(leftOpen ? "left open" : "closed");
+    enum class Meanwhile { closed, leftOpenAndActive, leftOpenBehindAnother };
+    for (const Meanwhile meanwhile : {Meanwhile::closed, Meanwhile::leftOpenAndActive, Meanwhile::leftOpenBehindAnother}) {
+        SCOPED_TRACE(static_cast<int>(meanwhile));
         const AudDTokenPlace place;
         place.write("secret-token\n", 0600);
         AudDTokenRefusal refusal;
@@ -190,15 +192,24 @@ TEST_F(SettingsWindowRoute, ATokenAudDRefusedIsNamedWhereItCameFrom)
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(songNoteText(*window), kSongTitlesNote);
         QWidget elsewhere;
-        if (leftOpen) {
+        switch (meanwhile) {
+        case Meanwhile::closed:
+            window->close();
+            break;
+        case Meanwhile::leftOpenAndActive:
+            ASSERT_TRUE(waitUntil([&] {
+                QApplication::processEvents();
+                return window->isActiveWindow();
+            }));
+            break;
+        case Meanwhile::leftOpenBehindAnother:
             elsewhere.show();
             elsewhere.activateWindow();
             ASSERT_TRUE(waitUntil([&] {
                 QApplication::processEvents();
                 return !window->isActiveWindow();
             }));
-        } else {
-            window->close();
+            break;
         }
 
         ASSERT_TRUE(refusal.refuse());
@@ -207,7 +218,7 @@ TEST_F(SettingsWindowRoute, ATokenAudDRefusedIsNamedWhereItCameFrom)
             QApplication::processEvents();
             return songNoteText(*window) == std::string(kSongTitlesNote) + " " + std::string(kRefusedTokenNote);
         })) << songNoteText(*window);
-        if (!leftOpen)
+        if (meanwhile == Meanwhile::closed)
             saveScreenshot(*window, "settings-token-refused.png");
         controller->menu().hide();
         controller.reset();
