@@ -48,8 +48,11 @@ BroadcastRecorder::BroadcastRecorder(MainThread& mainThread, Services services, 
             alive.recorder->receiveAvailability(availability, generation);
         });
     };
+    handlers.onEndingEarly = [anchor, &mainThread](std::uint64_t session) {
+        mainThread.postWeak(anchor, [session](Anchor& alive) { alive.recorder->receiveEndingEarly(session); });
+    };
     handlers.onFailure = [anchor, &mainThread](const BroadcastRecordingCapture::EarlyEnding& ended) {
-        mainThread.postWeak(anchor, [ended](Anchor& alive) { alive.recorder->receiveEarlyEnding(ended, std::nullopt); });
+        mainThread.postWeak(anchor, [ended](Anchor& alive) { alive.recorder->receiveEarlyEnding(ended); });
     };
     validator_ = services.validator;
     handlers.outputValidator = std::move(services.validator);
@@ -90,13 +93,15 @@ bool BroadcastRecorder::start(const std::string& stationName, std::chrono::syste
     auto access = std::get<std::unique_ptr<RecordingDestinationAccess>>(std::move(opened));
     BroadcastRecordingCapture& capture = *capture_;
     const std::string extension = availability_.fileExtension();
-    const auto refused = capture.queue().sync([&] {
-        return capture.start(extension, std::move(access), stationName, startedAt);
+    const auto [refused, session] = capture.queue().sync([&] {
+        auto failure = capture.start(extension, std::move(access), stationName, startedAt);
+        return std::pair(std::move(failure), capture.sessionNumber());
     });
     if (refused) {
         handleFailure(std::string(kCouldNotStartPrefix) + refused->description, stationName);
         return false;
     }
+    session_ = session;
     setState(BroadcastRecordingState::recording(stationName, startedAt));
     return true;
 }
@@ -107,64 +112,78 @@ void BroadcastRecorder::stopIfRecording()
         stop();
 }
 
-std::optional<std::filesystem::path> BroadcastRecorder::stop()
+void BroadcastRecorder::stop()
 {
-    if (!state_.isRecording())
-        return std::nullopt;
-    const std::string stationName = state_.stationName();
-    setState(BroadcastRecordingState::finishing(stationName));
-    const FinishedOrEndedEarly ended = finishOrTakeEarlyEnding();
-    if (const auto* early = std::get_if<BroadcastRecordingCapture::EarlyEnding>(&ended)) {
-        receiveEarlyEnding(*early, stationName);
-        return std::nullopt;
-    }
-    const auto& finished = std::get<BroadcastRecordingFinish>(ended);
-    if (const auto* error = std::get_if<BroadcastRecordingCaptureError>(&finished)) {
-        handleFailure(std::string(kCouldNotSavePrefix) + error->description, stationName);
-        return std::nullopt;
-    }
-    const auto& file = std::get<std::filesystem::path>(finished);
-    setLastCompletedURL(file);
-    setState(BroadcastRecordingState::completed(file));
-    notifier_->notifyRecordingSaved(file, stationName);
-    return file;
+    if (state_.isRecording())
+        finishRecording(std::nullopt);
 }
 
 void BroadcastRecorder::abort(const std::string& message)
 {
-    if (!state_.isRecording())
-        return;
+    if (state_.isRecording())
+        finishRecording(message);
+}
+
+void BroadcastRecorder::finishRecording(std::optional<std::string> abortMessage)
+{
     const std::string stationName = state_.stationName();
+    const std::uint64_t session = session_;
     setState(BroadcastRecordingState::finishing(stationName));
-    const FinishedOrEndedEarly ended = finishOrTakeEarlyEnding();
-    if (const auto* early = std::get_if<BroadcastRecordingCapture::EarlyEnding>(&ended)) {
-        receiveEarlyEnding(*early, stationName);
+    BroadcastRecordingCapture& capture = *capture_;
+    // The writing ends at once on the capture's queue; checking and naming the file take
+    // seconds and must not hold up the tray, so their result comes back later.
+    auto settled = [anchor = std::weak_ptr<Anchor>(anchor_), &mainThread = mainThread_, session, stationName,
+                    abortMessage](const BroadcastRecordingFinish& finish) {
+        mainThread.postWeak(anchor, [session, stationName, abortMessage, finish](Anchor& alive) {
+            alive.recorder->receiveFinish(session, stationName, abortMessage, finish);
+        });
+    };
+    const auto started = capture.queue().sync([&] { return capture.finishInBackground(std::move(settled)); });
+    switch (started) {
+    case BroadcastRecordingCapture::FinishStart::settling:
+    case BroadcastRecordingCapture::FinishStart::endedEarly:  // its own report follows
+        return;
+    case BroadcastRecordingCapture::FinishStart::notRecording:
+        receiveFinish(session, stationName, abortMessage,
+                      BroadcastRecordingCaptureError{std::string(BroadcastRecordingCapture::kNotRecording)});
         return;
     }
-    handleFailure(message, stationName, std::get<BroadcastRecordingFinish>(ended));
 }
 
-BroadcastRecorder::FinishedOrEndedEarly BroadcastRecorder::finishOrTakeEarlyEnding()
+void BroadcastRecorder::receiveFinish(std::uint64_t session, const std::string& stationName,
+                                      const std::optional<std::string>& abortMessage,
+                                      const BroadcastRecordingFinish& finish)
 {
-    BroadcastRecordingCapture& capture = *capture_;
-    return capture.queue().sync([&capture]() -> FinishedOrEndedEarly {
-        // Without a session the capture has ended the recording by itself; its report is on
-        // its way to the main thread, and told now instead.
-        if (!capture.hasSession()) {
-            if (auto early = capture.takeEarlyEnding())
-                return std::move(*early);
-        }
-        return capture.finish();
-    });
+    const bool setsState = stateIsAbout(session);
+    if (abortMessage) {
+        handleFailure(*abortMessage, stationName, finish, setsState);
+        return;
+    }
+    if (const auto* error = std::get_if<BroadcastRecordingCaptureError>(&finish)) {
+        handleFailure(std::string(kCouldNotSavePrefix) + error->description, stationName, std::nullopt, setsState);
+        return;
+    }
+    const auto& file = std::get<std::filesystem::path>(finish);
+    setLastCompletedURL(file);
+    if (setsState)
+        setState(BroadcastRecordingState::completed(file));
+    notifier_->notifyRecordingSaved(file, stationName);
 }
 
-void BroadcastRecorder::receiveEarlyEnding(const BroadcastRecordingCapture::EarlyEnding& ended,
-                                           std::optional<std::string> stationName)
+void BroadcastRecorder::receiveEndingEarly(std::uint64_t session)
 {
-    if (ended.number <= reportedEarlyEndings_)
-        return;  // a stop or an abort has told it already
-    reportedEarlyEndings_ = ended.number;
-    handleFailure(ended.message, std::move(stationName), ended.ending);
+    if (session == session_ && state_.isRecording())
+        setState(BroadcastRecordingState::finishing(state_.stationName()));
+}
+
+void BroadcastRecorder::receiveEarlyEnding(const BroadcastRecordingCapture::EarlyEnding& ended)
+{
+    handleFailure(ended.message, ended.stationName, ended.ending, stateIsAbout(ended.session));
+}
+
+bool BroadcastRecorder::stateIsAbout(std::uint64_t session) const
+{
+    return session == session_ && (state_.isRecording() || state_.stateCase() == BroadcastRecordingState::Case::finishing);
 }
 
 void BroadcastRecorder::finishLeftoverRecordings()
@@ -203,7 +222,7 @@ void BroadcastRecorder::setState(BroadcastRecordingState state)
 }
 
 void BroadcastRecorder::handleFailure(std::string message, std::optional<std::string> stationName,
-                                      const std::optional<BroadcastRecordingFinish>& ending)
+                                      const std::optional<BroadcastRecordingFinish>& ending, bool setsState)
 {
     if (!stationName && state_.isRecording())
         stationName = state_.stationName();
@@ -214,12 +233,14 @@ void BroadcastRecorder::handleFailure(std::string message, std::optional<std::st
             savedFile = *file;
             told = joinedSentences(told, std::string(kSavedSoFarPrefix) + file->filename().string() + "\u201D.");
             setLastCompletedURL(*file);
+        } else if (const auto& error = std::get<BroadcastRecordingCaptureError>(*ending); error.keptFile) {
+            told = joinedSentences(told, error.description);
         } else {
-            told = joinedSentences(told, std::string(kNothingKeptPrefix) +
-                                             std::get<BroadcastRecordingCaptureError>(*ending).description);
+            told = joinedSentences(told, std::string(kNothingKeptPrefix) + error.description);
         }
     }
-    setState(BroadcastRecordingState::failed(std::move(message)));
+    if (setsState)
+        setState(BroadcastRecordingState::failed(std::move(message)));
     const std::string text = stationName ? *stationName + ": " + told : told;
     notifier_->notifyRecordingStopped(
         text,

@@ -97,12 +97,12 @@ public:
     bool start(const std::string& stationName, std::chrono::system_clock::time_point startedAt);
     // A running recording is stopped as the user's Stop does; otherwise nothing.
     void stopIfRecording();
-    // Stops a running recording: `finishing`, then `completed` or `failed`. Returns the
-    // saved file; none when nothing was recording or the file could not be saved.
-    std::optional<std::filesystem::path> stop();
+    // Stops a running recording: `finishing` at once, then, once its file is checked and
+    // named in the background, `completed` or `failed`. Nothing when nothing is recording.
+    void stop();
     // A running recording ends early: the audio recorded so far is saved as a stop saves it
-    // (it becomes the last completed recording), and the state becomes failed with `message`.
-    // Nothing when no recording runs.
+    // (it becomes the last completed recording), and the state becomes failed with `message`,
+    // after `finishing` as for a stop. Nothing when no recording runs.
     void abort(const std::string& message);
 
     // Finishes, on a thread of its own, the recordings a crash cut off in the recordings
@@ -128,19 +128,21 @@ private:
     friend class BroadcastRecorderProbe;
     struct Anchor;
 
-    using FinishedOrEndedEarly = std::variant<BroadcastRecordingFinish, BroadcastRecordingCapture::EarlyEnding>;
-
     void setState(BroadcastRecordingState state);
-    // Finishes the running recording on the capture's queue, or takes the ending the capture
-    // gave it by itself just before.
-    FinishedOrEndedEarly finishOrTakeEarlyEnding();
-    // Each ending the capture made by itself is told once, by the first of its report and a
-    // stop or an abort that took it.
-    void receiveEarlyEnding(const BroadcastRecordingCapture::EarlyEnding& ended, std::optional<std::string> stationName);
-    // The one path by which a failure becomes visible: the failed state. `ending`: how the
-    // file of a recording that ended early was left.
+    // Ends the running recording; `abortMessage`: why it ended early, none for a stop.
+    void finishRecording(std::optional<std::string> abortMessage);
+    void receiveFinish(std::uint64_t session, const std::string& stationName,
+                       const std::optional<std::string>& abortMessage, const BroadcastRecordingFinish& finish);
+    // The capture has begun to end the recording `session` by itself.
+    void receiveEndingEarly(std::uint64_t session);
+    void receiveEarlyEnding(const BroadcastRecordingCapture::EarlyEnding& ended);
+    // Whether the state still speaks of the recording `session` (no newer one has started).
+    bool stateIsAbout(std::uint64_t session) const;
+    // The one path by which a failure becomes visible: the failed state, unless `setsState`
+    // is false because a newer recording runs. `ending`: how the file of a recording that
+    // ended early was left.
     void handleFailure(std::string message, std::optional<std::string> stationName,
-                       const std::optional<BroadcastRecordingFinish>& ending = std::nullopt);
+                       const std::optional<BroadcastRecordingFinish>& ending = std::nullopt, bool setsState = true);
     void runFailureFallback(const std::string& message, const std::optional<std::filesystem::path>& savedFile) const;
     void setLastCompletedURL(const std::filesystem::path& file);
     void receiveAvailability(const BroadcastRecordingAvailability& availability, std::int64_t generation);
@@ -153,7 +155,8 @@ private:
     RecordingFailureFallback onFailureFallback_;
     std::unique_ptr<RecordingNotifier> notifier_;
     std::int64_t streamGeneration_ = 0;
-    std::uint64_t reportedEarlyEndings_ = 0;
+    // The capture's number of the recording that the state speaks of.
+    std::uint64_t session_ = 0;
     // Held weakly by the capture's hops to the main thread.
     std::shared_ptr<Anchor> anchor_;
     std::shared_ptr<BroadcastRecordingCapture> capture_;

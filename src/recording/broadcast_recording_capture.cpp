@@ -1,6 +1,7 @@
 #include "recording/broadcast_recording_capture.h"
 
 #include <algorithm>
+#include <future>
 #include <utility>
 
 #include "playback/ogg/ogg_content_type.h"
@@ -44,13 +45,21 @@ BroadcastRecordingAvailability unrecordable(const std::optional<std::string>& co
 }  // namespace
 
 BroadcastRecordingCapture::BroadcastRecordingCapture(Handlers handlers)
-    : handlers_(std::move(handlers)), queue_(std::string(kQueueLabel))
+    : handlers_(std::move(handlers)), settling_(std::string(kSettlingQueueLabel)), queue_(std::string(kQueueLabel))
 {
 }
 
 BroadcastRecordingCapture::~BroadcastRecordingCapture()
 {
     queue_.sync([this] { abandonSession(); });
+    // A stop at quit is usually settled well within the grace; a longer check is cut short
+    // and its file finished at the next start.
+    std::promise<void> drained;
+    std::future<void> settled = drained.get_future();
+    settling_.async([&drained] { drained.set_value(); });
+    if (settled.wait_for(kSettlingGraceAtExit) != std::future_status::ready)
+        stopsSettling_->store(true);
+    settled.wait();
 }
 
 void BroadcastRecordingCapture::receive(std::span<const std::uint8_t> bytes, std::int64_t connectionID,

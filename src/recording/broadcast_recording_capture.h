@@ -8,11 +8,13 @@
 // file is written under a hidden partial name and gets its final name when it is finished.
 // However a recording ends (a stop, a playback failure, a format change, a write error), the
 // audio written so far is kept whenever it decodes: only a file without playable audio is
-// removed. All of its state lives on its serial queue.
+// removed. All of its state lives on its serial queue; the checks of a finished file, which
+// take seconds, run on a second queue of its own, so that nothing waits for them.
 //
 // Every call carries the stream generation of the playback that made it; after
 // reset(generation) calls of any other generation are ignored.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -33,18 +35,11 @@
 #include "recording/broadcast_recording_availability.h"
 #include "recording/broadcast_recording_format.h"
 #include "recording/recording_destination_access.h"
+#include "recording/ended_recording.h"
 #include "recording/recording_file.h"
 #include "recording/recording_validation.h"
 
 namespace tovalune {
-
-// Why the capture could not start or finish a recording file.
-struct BroadcastRecordingCaptureError {
-    std::string description;
-
-    friend bool operator==(const BroadcastRecordingCaptureError&, const BroadcastRecordingCaptureError&) = default;
-};
-using BroadcastRecordingFinish = std::variant<std::filesystem::path, BroadcastRecordingCaptureError>;
 
 class BroadcastRecordingCapture {
 public:
@@ -68,6 +63,8 @@ public:
 
     // The running recording.
     struct Session {
+        // Counts the capture's recordings, from 1.
+        std::uint64_t number = 0;
         std::string stationName;
         std::chrono::system_clock::time_point startedAt;
         // Upper-case UUID text; its first 8 characters end the file name.
@@ -90,18 +87,32 @@ public:
         std::uint64_t pendingSegmentBytes = 0;
     };
 
-    // A recording the capture ended by itself: why, how its file was left, and its number
-    // among such endings (from 1).
+    // A recording the capture ended by itself: why, the recording's number and station, and
+    // how its file was left.
     struct EarlyEnding {
         std::string message;
+        std::uint64_t session = 0;
+        std::string stationName;
         BroadcastRecordingFinish ending;
-        std::uint64_t number = 0;
     };
 
-    // Called on the capture's queue; the recorder hops to the main thread itself.
+    // How a finish asked for began.
+    enum class FinishStart {
+        // The file is being settled; the result follows.
+        settling,
+        // The capture has ended the recording by itself; its report follows.
+        endedEarly,
+        notRecording,
+    };
+
+    // The recorder hops to the main thread itself.
     struct Handlers {
+        // On the capture's queue.
         std::function<void(const BroadcastRecordingAvailability& availability, std::int64_t generation)> onAvailability;
-        // The capture ended a running recording early.
+        // The capture is ending the running recording `session` by itself; on the capture's queue.
+        std::function<void(std::uint64_t session)> onEndingEarly;
+        // The capture ended a running recording early; called on the settling queue once the
+        // file is settled.
         std::function<void(const EarlyEnding& ending)> onFailure;
         // Judges a finished file before it gets its final name; empty accepts every file.
         RecordingValidator outputValidator;
@@ -110,6 +121,10 @@ public:
     };
 
     static constexpr std::string_view kQueueLabel = "io.quorvane.Sorrelkin.BroadcastRecorder";
+    static constexpr std::string_view kSettlingQueueLabel = "io.quorvane.Sorrelkin.BroadcastRecorder.finishing";
+    // How long the capture's end waits for a file being settled before asking it to stop;
+    // a file stopped that way stays for the next start.
+    static constexpr std::chrono::milliseconds kSettlingGraceAtExit{1'000};
     // Further bytes of an HLS initialization segment are cut off: real ones are a few
     // kilobytes, and the recorder writes this once at the start of a file.
     static constexpr std::size_t kMaximumInitializationBytes = 8'000'000;
@@ -119,16 +134,15 @@ public:
     // Segments are written only once this many are registered, so that a segment that
     // finishes early waits for the ones before it.
     static constexpr std::size_t kSegmentsBeforeWriting = 3;
-    // A shorter file holds no useful audio.
-    static constexpr std::uint64_t kMinimumRecordingBytes = 1'024;
+    static constexpr std::uint64_t kMinimumRecordingBytes = tovalune::kMinimumRecordingBytes;
 
     // Error texts, shown after "Could not start recording: " or "Could not save recording: ".
     static constexpr std::string_view kAlreadyRecording = "A recording is already active.";
     static constexpr std::string_view kNotRecording = "There is no active recording.";
     static constexpr std::string_view kFormatUnavailable = "The stream format is not available for recording.";
     static constexpr std::string_view kCouldNotCreateFile = "The recordings folder is not writable.";
-    static constexpr std::string_view kNoPlayableAudio = "The stream did not provide enough playable audio.";
-    static constexpr std::string_view kDestinationExists = "A file with the generated name already exists.";
+    static constexpr std::string_view kNoPlayableAudio = tovalune::kNoPlayableAudio;
+    static constexpr std::string_view kDestinationExists = tovalune::kDestinationExists;
 
     // Failure texts of a running recording, passed to onFailure.
     static constexpr std::string_view kFormatChanged = "The stream format changed while recording";
@@ -140,13 +154,16 @@ public:
 
     explicit BroadcastRecordingCapture(Handlers handlers = {});
     // Runs the work still queued, then ends the queue. A session left open keeps its partial
-    // file, which the next start finishes as a leftover: nothing waits here for a check.
+    // file, which the next start finishes as a leftover; a file being settled gets a short
+    // grace, then is asked to stop and, unless done, stays for the next start too.
     ~BroadcastRecordingCapture();
 
     BroadcastRecordingCapture(const BroadcastRecordingCapture&) = delete;
     BroadcastRecordingCapture& operator=(const BroadcastRecordingCapture&) = delete;
 
     SerialQueue& queue() { return queue_; }
+    // Where finished files are checked and named.
+    SerialQueue& settlingQueue() { return settling_; }
 
     // ---- Any thread: queue the work and return at once ----
 
@@ -172,19 +189,21 @@ public:
                                                         std::unique_ptr<RecordingDestinationAccess> access,
                                                         const std::string& stationName,
                                                         std::chrono::system_clock::time_point startedAt);
-    // Ends the recording: writes what is due, ends an Ogg stream, checks the file and gives it
-    // its final name. The partial file is removed only when it holds no playable audio (too
-    // short, or nothing decodes) or cannot take its final name.
+    // Ends the recording: writes what is due and ends an Ogg stream at once, then checks the
+    // file and gives it its final name on the settling queue, where `settled` is called with
+    // the result. The partial file is removed only when it holds no playable audio (too short,
+    // or nothing decodes).
+    FinishStart finishInBackground(std::function<void(const BroadcastRecordingFinish&)> settled);
+    // The same, waiting for the result; for callers off the main thread.
     BroadcastRecordingFinish finish();
-    // The last recording the capture ended by itself, once: a stop or an abort that finds no
-    // recording takes it, so that the recorder reports it at once and ignores the late report.
-    std::optional<EarlyEnding> takeEarlyEnding() { return std::exchange(earlyEnding_, std::nullopt); }
     // Writes complete segments in connection order up to the first incomplete one;
     // without force only while 3 or more are registered. The failure of a write; the
     // recording goes on all the same.
     std::optional<std::string> flushSegments(bool force);
 
     bool hasSession() const { return session_.has_value(); }
+    // The number of the running recording, else of the last one; 0 before the first.
+    std::uint64_t sessionNumber() const { return sessionCount_; }
     const std::optional<Session>& session() const { return session_; }
     std::int64_t generation() const { return generation_; }
     const std::map<std::int64_t, Resource>& resources() const { return resources_; }
@@ -207,6 +226,9 @@ private:
     bool writeToSession(std::span<const std::uint8_t> bytes);
     // Appends to the session's file; the failure, with the recording left running.
     std::optional<std::string> appendToSession(std::span<const std::uint8_t> bytes);
+    // Ends the writing of the running recording; what the settling needs.
+    EndedRecording closeSession();
+    void settleInBackground(EndedRecording ended, std::function<void(const BroadcastRecordingFinish&)> settled);
     // Logs the failure, finishes the file as a stop does and tells the recorder.
     void endRecordingEarly(const std::string& message);
     // Closes the file and leaves it for the next start; nothing is checked or removed.
@@ -223,8 +245,12 @@ private:
     std::int64_t oggConnectionID_ = 0;
     OggBroadcastRemuxer oggRemuxer_;
     std::optional<Session> session_;
-    std::optional<EarlyEnding> earlyEnding_;
-    std::uint64_t earlyEndingCount_ = 0;
+    std::uint64_t sessionCount_ = 0;
+    // The last recording ended by itself, until a start or a finish asked for learns it.
+    bool lastSessionEndedEarly_ = false;
+    const std::shared_ptr<std::atomic<bool>> stopsSettling_ = std::make_shared<std::atomic<bool>>(false);
+    // Destroyed after the queue below, whose last work may still hand it a file.
+    SerialQueue settling_;
     // Last: destroyed first, so the work it drains still finds the state above.
     SerialQueue queue_;
 };

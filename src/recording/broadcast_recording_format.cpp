@@ -42,4 +42,9 @@ std::optional<BroadcastRecordingFormat> recordingFormat(const std::optional<std:
     return std::nullopt;
 }
 
+bool isOggFileExtension(std::string_view extension)
+{
+    return extension == "ogg" || extension == "opus";
+}
+
 }  // namespace tovalune

@@ -16,6 +16,9 @@ enum class BroadcastRecordingFormat { mp3, aac, ts, mp4, oggOpus, oggVorbis };
 // "mp3", "aac", "ts", "mp4", "opus", "ogg".
 std::string_view fileExtension(BroadcastRecordingFormat format);
 
+// "ogg" and "opus": files read back page by page rather than decoded.
+bool isOggFileExtension(std::string_view extension);
+
 // mp3 and aac for every kind; ts and mp4 only for HLS segments (a continuous stream in
 // those containers cannot be recorded); none for any other content type. Ogg streams
 // are told apart before this (isOggContentType).

@@ -157,10 +157,16 @@ std::optional<std::string> BroadcastRecordingCapture::appendToSession(std::span<
 void BroadcastRecordingCapture::endRecordingEarly(const std::string& message)
 {
     AppLog::Category::recording().logMessage(AppLog::Level::error, message);
-    BroadcastRecordingFinish ending = finish();
-    earlyEnding_ = EarlyEnding{.message = message, .ending = std::move(ending), .number = ++earlyEndingCount_};
-    if (handlers_.onFailure)
-        handlers_.onFailure(*earlyEnding_);
+    const std::uint64_t number = session_->number;
+    std::string stationName = session_->stationName;
+    lastSessionEndedEarly_ = true;
+    if (handlers_.onEndingEarly)
+        handlers_.onEndingEarly(number);
+    settleInBackground(closeSession(), [this, message, number, stationName](const BroadcastRecordingFinish& ending) {
+        if (handlers_.onFailure)
+            handlers_.onFailure(
+                EarlyEnding{.message = message, .session = number, .stationName = stationName, .ending = ending});
+    });
 }
 
 }  // namespace tovalune

@@ -1,17 +1,14 @@
-// The recording file: starting it under its hidden partial name, finishing, checking and
-// naming it.
+// The recording file: starting it under its hidden partial name and ending its writing; the
+// checking and naming are settled in the background (ended_recording.h).
 
 #include "recording/broadcast_recording_capture.h"
 
 #include <QUuid>
 
-#include <cerrno>
+#include <utility>
 
 #include "library/log/app_log.h"
-#include "recording/locked_partial_file.h"
-#include "recording/ogg_recording_ending.h"
 #include "recording/recording_file_name.h"
-#include "recording/recording_judgement.h"
 
 namespace tovalune {
 
@@ -54,7 +51,7 @@ std::optional<BroadcastRecordingCaptureError> BroadcastRecordingCapture::start(
 {
     if (session_)
         return BroadcastRecordingCaptureError{std::string(kAlreadyRecording)};
-    earlyEnding_.reset();
+    lastSessionEndedEarly_ = false;
     // The stream may have changed between the availability report and the start.
     if (!latestFormat_ || tovalune::fileExtension(*latestFormat_) != fileExtension || !access)
         return BroadcastRecordingCaptureError{std::string(kFormatUnavailable)};
@@ -89,6 +86,7 @@ std::optional<BroadcastRecordingCaptureError> BroadcastRecordingCapture::start(
     }
 
     session_.emplace(Session{
+        .number = ++sessionCount_,
         .stationName = stationName,
         .startedAt = startedAt,
         .identifier = std::move(identifier),
@@ -109,13 +107,25 @@ std::optional<BroadcastRecordingCaptureError> BroadcastRecordingCapture::start(
     return std::nullopt;
 }
 
+BroadcastRecordingCapture::FinishStart BroadcastRecordingCapture::finishInBackground(
+    std::function<void(const BroadcastRecordingFinish&)> settled)
+{
+    if (!session_)
+        return std::exchange(lastSessionEndedEarly_, false) ? FinishStart::endedEarly : FinishStart::notRecording;
+    settleInBackground(closeSession(), std::move(settled));
+    return FinishStart::settling;
+}
+
 BroadcastRecordingFinish BroadcastRecordingCapture::finish()
 {
     if (!session_)
         return BroadcastRecordingCaptureError{std::string(kNotRecording)};
+    EndedRecording ended = closeSession();
+    return settleRecording(ended, handlers_.outputValidator, [stops = stopsSettling_] { return stops->load(); });
+}
 
-    // Why the remuxer could not end an Ogg stream; the file is then ended after its last
-    // whole page instead.
+EndedRecording BroadcastRecordingCapture::closeSession()
+{
     std::optional<std::string> oggFailure;
     if (oggCodec(session_->format)) {
         const OggRemuxResult stopped = oggRemuxer_.stopRecording();
@@ -129,52 +139,29 @@ BroadcastRecordingFinish BroadcastRecordingCapture::finish()
     } else if (const auto failure = flushSegments(true)) {
         logRecordingNote(session_->partialURL, "could not write its last segments: " + *failure);
     }
-
     Session session = std::move(*session_);
     session_.reset();
-    const auto removed = [&session](std::string description, std::string_view reason) -> BroadcastRecordingFinish {
-        session.file.close();
-        removeQuietly(session.partialURL);
-        AppLog::Category::recording().log(AppLog::Level::notice, [&] {
-            return "recording removed path=" + session.partialURL.string() + " reason=" + std::string(reason);
-        });
-        return BroadcastRecordingCaptureError{std::move(description)};
+    return EndedRecording{
+        .stationName = std::move(session.stationName),
+        .fileExtension = std::string(tovalune::fileExtension(session.format)),
+        .partialURL = std::move(session.partialURL),
+        .finalURL = std::move(session.finalURL),
+        .file = std::move(session.file),
+        .destinationAccess = std::move(session.destinationAccess),
+        .bytesWritten = session.bytesWritten,
+        .oggFailure = std::move(oggFailure),
     };
-    // A failed sync may have lost the newest bytes, not what came before: the check decides.
-    if (auto failure = session.file.synchronizeAndClose())
-        logRecordingNote(session.partialURL, "could not be synchronised: " + *failure);
-    if (session.bytesWritten < kMinimumRecordingBytes)
-        return removed(oggFailure.value_or(std::string(kNoPlayableAudio)),
-                       "fewer than " + std::to_string(kMinimumRecordingBytes) + " bytes");
+}
 
-    std::string repairNote;
-    if (oggFailure) {
-        if (const auto locked = LockedPartialFile::lock(session.partialURL))
-            repairNote = endOggRecording(*locked, session.partialURL).note;
-    }
-    const RecordingJudgement judgement = judgeRecording(
-        session.partialURL, tovalune::fileExtension(session.format), handlers_.outputValidator, {}, repairNote);
-    if (judgement.verdict != RecordingJudgement::Verdict::keep)
-        return removed(oggFailure.value_or(std::string(kNoPlayableAudio)), judgement.note);
-    const std::string& note = judgement.note;
-
-    if (const int error = moveWithoutReplacing(session.partialURL, session.finalURL)) {
-        // Its audio is good: left where it is, where the next start saves it if it can.
-        const std::string why = error == EEXIST ? std::string(kDestinationExists) : systemErrorDescription(error);
-        AppLog::Category::recording().log(AppLog::Level::warning, [&] {
-            return "recording kept path=" + session.partialURL.string() + " reason=" + why;
-        });
-        return BroadcastRecordingCaptureError{why + " The recording was kept as \u201C" +
-                                              session.partialURL.filename().string() + "\u201D."};
-    }
-    if (note.empty())
-        AppLog::Category::logRecordingSaved(session.stationName, session.finalURL.string());
-    else
-        AppLog::Category::recording().log(AppLog::Level::warning, [&] {
-            return "recording saved station=" + session.stationName + " path=" + session.finalURL.string() +
-                   " note=" + note;
-        });
-    return session.finalURL;
+void BroadcastRecordingCapture::settleInBackground(EndedRecording ended,
+                                                   std::function<void(const BroadcastRecordingFinish&)> settled)
+{
+    settling_.async([ended = std::make_shared<EndedRecording>(std::move(ended)), settled = std::move(settled),
+                     validator = handlers_.outputValidator, stops = stopsSettling_] {
+        const BroadcastRecordingFinish finish = settleRecording(*ended, validator, [stops] { return stops->load(); });
+        if (settled)
+            settled(finish);
+    });
 }
 
 void BroadcastRecordingCapture::abandonSession()

@@ -3,13 +3,22 @@
 #include <stdio.h>  // renameat2
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace tovalune {
+
+namespace {
+
+// Read at a time when a recording is copied out of a folder that went away.
+constexpr std::size_t kCopyBufferBytes = 1 << 20;
+
+}  // namespace
 
 std::string systemErrorDescription(int errorNumber)
 {
@@ -29,9 +38,38 @@ int moveWithoutReplacing(const std::filesystem::path& from, const std::filesyste
     return 0;
 }
 
+std::variant<std::filesystem::path, int> moveToFreeName(const std::filesystem::path& from,
+                                                        const std::filesystem::path& wanted)
+{
+    constexpr int kNamesTried = 1'000;
+    for (int number = 1; number <= kNamesTried; ++number) {
+        std::filesystem::path to = wanted;
+        if (number > 1)
+            to.replace_filename(wanted.stem().string() + " (" + std::to_string(number) + ")" +
+                                wanted.extension().string());
+        const int error = moveWithoutReplacing(from, to);
+        if (error == 0)
+            return to;
+        if (error != EEXIST)
+            return error;
+    }
+    return EEXIST;
+}
+
 RecordingFile::Opened RecordingFile::create(const std::filesystem::path& path, WriteCall write)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
+    return open(path, O_TRUNC, std::move(write));
+}
+
+RecordingFile::Opened RecordingFile::createNew(const std::filesystem::path& path, WriteCall write)
+{
+    return open(path, O_EXCL, std::move(write));
+}
+
+RecordingFile::Opened RecordingFile::open(const std::filesystem::path& path, int flags, WriteCall write)
+{
+    // Readable as well: the audio can be copied out of it when its folder goes away.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | flags, 0644);
     if (fd < 0)
         return errno;
     // Held while the recording runs and dropped by the system when the process dies: a file
@@ -84,6 +122,47 @@ std::optional<std::string> RecordingFile::write(std::span<const std::uint8_t> by
         bytes = bytes.subspan(static_cast<std::size_t>(written));
     }
     return std::nullopt;
+}
+
+bool RecordingFile::isAt(const std::filesystem::path& path) const
+{
+    struct stat mine {};
+    struct stat named {};
+    return fd_ >= 0 && ::fstat(fd_, &mine) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+}
+
+std::optional<std::string> RecordingFile::copyInto(RecordingFile& target) const
+{
+    if (fd_ < 0)
+        return systemErrorDescription(EBADF);
+    std::vector<std::uint8_t> buffer(kCopyBufferBytes);
+    for (off_t offset = 0;;) {
+        const ssize_t read = ::pread(fd_, buffer.data(), buffer.size(), offset);
+        if (read < 0) {
+            if (errno == EINTR)
+                continue;
+            return systemErrorDescription(errno);
+        }
+        if (read == 0)
+            return std::nullopt;
+        if (auto failure = target.write(std::span(buffer).first(std::size_t(read))))
+            return failure;
+        offset += read;
+    }
+}
+
+std::optional<std::filesystem::path> RecordingFile::currentPath() const
+{
+    struct stat status {};
+    if (fd_ < 0 || ::fstat(fd_, &status) != 0 || status.st_nlink == 0)
+        return std::nullopt;
+    std::error_code error;
+    std::filesystem::path path =
+        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd_), error);
+    if (error || !isAt(path))
+        return std::nullopt;
+    return path;
 }
 
 std::optional<std::string> RecordingFile::synchronizeAndClose()

@@ -28,6 +28,8 @@ public:
     // Created with mode 0644 and close-on-exec, so children never inherit it; an existing
     // file is emptied, a symbolic link in its place is refused. Empty `write`: ::write.
     static Opened create(const std::filesystem::path& path, WriteCall write = {});
+    // The same, but an existing file of that name is never touched (EEXIST).
+    static Opened createNew(const std::filesystem::path& path, WriteCall write = {});
 
     ~RecordingFile();
     RecordingFile(RecordingFile&& other) noexcept;
@@ -37,6 +39,12 @@ public:
 
     // The system's description of the failure; none when everything was written.
     std::optional<std::string> write(std::span<const std::uint8_t> bytes);
+    // Whether `path` names this file (not another one, nor nothing).
+    bool isAt(const std::filesystem::path& path) const;
+    // Appends everything this file holds to `target`; the description of a failure.
+    std::optional<std::string> copyInto(RecordingFile& target) const;
+    // Where this file is now; none once it has no name left.
+    std::optional<std::filesystem::path> currentPath() const;
     // fsync, then close; the description of the first failure. The file is closed either way.
     std::optional<std::string> synchronizeAndClose();
     // Errors are ignored.
@@ -44,6 +52,7 @@ public:
 
 private:
     RecordingFile(int fd, WriteCall write) : fd_(fd), write_(std::move(write)) {}
+    static Opened open(const std::filesystem::path& path, int flags, WriteCall write);
 
     int fd_ = -1;
     WriteCall write_;
@@ -55,5 +64,10 @@ std::string systemErrorDescription(int errorNumber);
 // Moves `from` to `to` unless something exists at `to`; the error number, or 0. A file
 // that appears at `to` after any check is never replaced.
 int moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Moves `from` to `wanted`, or when that name is taken to the first free one of
+// "name (2).ext", "name (3).ext", …; never replaces a file. The name used, or the error number.
+std::variant<std::filesystem::path, int> moveToFreeName(const std::filesystem::path& from,
+                                                        const std::filesystem::path& wanted);
 
 }  // namespace tovalune

@@ -11,6 +11,9 @@
 
 namespace tovalune {
 
+// Asked by long work; true: stop as soon as possible. Empty: never.
+using StopRequest = std::function<bool()>;
+
 // A file and the extension of its format ("mp3", "aac", "ts", "mp4", "opus", "ogg").
 using RecordingValidator = std::function<bool(const std::filesystem::path& file, std::string_view fileExtension)>;
 

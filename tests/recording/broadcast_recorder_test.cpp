@@ -7,6 +7,7 @@
 #include "recording/broadcast_recorder.h"
 #include "support/fake_notification_center.h"
 #include "folder_listing.h"
+#include "settled_recording.h"
 #include "support/temp_dir.h"
 
 namespace tovalune {
@@ -88,7 +89,7 @@ TEST_F(RecorderTest, ASavedRecordingIsAnnounced)
     std::vector<BroadcastRecordingState::Case> states;
     QObject::connect(recorder.get(), &BroadcastRecorder::stateChanged,
                      [&](const BroadcastRecordingState& state) { states.push_back(state.stateCase()); });
-    const auto saved = recorder->stop();
+    const auto saved = test::stopAndSettle(*recorder, mainThread);
     ASSERT_TRUE(saved);
     EXPECT_EQ(states, (std::vector{BroadcastRecordingState::Case::finishing, BroadcastRecordingState::Case::completed}));
     EXPECT_EQ(recorder->state(), BroadcastRecordingState::completed(*saved));
@@ -111,7 +112,7 @@ TEST_F(RecorderTest, ASavedRecordingIsAnnounced)
     playStream(2);
     ASSERT_TRUE(recorder->start("Jazz", startedAt + std::chrono::seconds(1)));
     feed(5000, 2);
-    ASSERT_TRUE(recorder->stop());
+    ASSERT_TRUE(test::stopAndSettle(*recorder, mainThread));
     ASSERT_EQ(center.requests.size(), 2u);
     EXPECT_NE(center.requests[1].identifier, request.identifier);
 }
@@ -122,7 +123,7 @@ TEST_F(RecorderTest, WithNotificationsOffASavedRecordingIsQuiet)
     playStream(1);
     ASSERT_TRUE(recorder->start("Jazz", std::chrono::system_clock::now()));
     feed(5000);
-    ASSERT_TRUE(recorder->stop());
+    ASSERT_TRUE(test::stopAndSettle(*recorder, mainThread));
     mainThread.runPending();
     EXPECT_TRUE(center.requests.empty());
     EXPECT_TRUE(fallbacks.empty());
@@ -179,7 +180,7 @@ TEST_F(RecorderTest, IdleCommandsChangeNothing)
     int changes = 0;
     QObject::connect(recorder.get(), &BroadcastRecorder::stateChanged, [&] { ++changes; });
     recorder->stopIfRecording();
-    EXPECT_EQ(recorder->stop(), std::nullopt);
+    recorder->stop();
     recorder->abort("Recording stopped because playback failed: x");
     mainThread.runPending();
     EXPECT_EQ(changes, 0);
@@ -194,7 +195,7 @@ TEST_F(RecorderTest, AbortKeepsTheAudioRecordedSoFar)
     playStream(1);
     ASSERT_TRUE(recorder->start("Jazz", std::chrono::system_clock::now()));
     feed(5000);
-    recorder->abort(failure);
+    test::abortAndSettle(*recorder, mainThread, failure);
     EXPECT_EQ(recorder->state(), BroadcastRecordingState::failed(failure));
     ASSERT_EQ(filesInFolder().size(), 1u);
     const auto saved = filesInFolder()[0];
@@ -213,7 +214,7 @@ TEST_F(RecorderTest, AbortKeepsTheAudioRecordedSoFar)
     playStream(2);
     ASSERT_TRUE(recorder->start("Jazz", std::chrono::system_clock::now()));
     feed(1023, 2);
-    recorder->abort(failure);
+    test::abortAndSettle(*recorder, mainThread, failure);
     EXPECT_EQ(filesInFolder(), std::vector{saved});
     EXPECT_EQ(recorder->lastCompletedURL(), saved);
     const std::string nothingKept =
@@ -227,8 +228,7 @@ TEST_F(RecorderTest, AbortKeepsTheAudioRecordedSoFar)
     playStream(3);
     ASSERT_TRUE(recorder->start("Blues", std::chrono::system_clock::now()));
     feed(3000, 3);
-    recorder->abort(failure);
-    mainThread.runPending();
+    test::abortAndSettle(*recorder, mainThread, failure);
     ASSERT_EQ(filesInFolder().size(), 2u);
     ASSERT_TRUE(recorder->lastCompletedURL());
     EXPECT_EQ(fallbacks, std::vector<std::string>{failure + ". The audio recorded so far was saved as \u201C" +
@@ -241,7 +241,7 @@ TEST_F(RecorderTest, CaptureFailuresNameTheRunningRecording)
     ASSERT_TRUE(recorder->start("Jazz", std::chrono::system_clock::now()));
     auto& capture = recorder->capture();
     capture.queue().sync([&] { capture.handleResponse("audio/aac", Kind::continuous, 2, 1); });
-    mainThread.runPending();
+    test::waitForSettling(*recorder, mainThread);
     EXPECT_EQ(recorder->state(), BroadcastRecordingState::failed("The stream format changed while recording"));
     const std::string nothingKept =
         "The stream format changed while recording. Nothing recorded could be kept: The stream did not provide "
@@ -260,10 +260,9 @@ TEST_F(RecorderTest, CaptureFailuresNameTheRunningRecording)
         capture.queue().sync([&] { capture.handleResponse("audio/aac", Kind::continuous, 2, generation); });
         const std::size_t before = center.requests.size();
         if (byStop)
-            EXPECT_EQ(recorder->stop(), std::nullopt);
+            EXPECT_EQ(test::stopAndSettle(*recorder, mainThread), std::nullopt);
         else
-            recorder->abort("Recording stopped because playback failed: Not found");
-        mainThread.runPending();
+            test::abortAndSettle(*recorder, mainThread, "Recording stopped because playback failed: Not found");
         EXPECT_EQ(recorder->state(), BroadcastRecordingState::failed("The stream format changed while recording"));
         ASSERT_TRUE(recorder->lastCompletedURL());
         const std::string name = recorder->lastCompletedURL()->filename().string();

@@ -94,9 +94,16 @@ protected:
 
     std::vector<std::filesystem::path> filesInFolder() const { return test::filesIn(folder.path()); }
 
-    std::vector<std::string> takeFailures()
+    // The capture's own endings are told once their files are settled.
+    void waitForSettling()
     {
         onQueue([] {});
+        capture.settlingQueue().sync([] {});
+    }
+
+    std::vector<std::string> takeFailures()
+    {
+        waitForSettling();
         std::lock_guard lock(mutex);
         return std::exchange(failures, {});
     }

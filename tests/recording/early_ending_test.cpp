@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <future>
+#include <thread>
 #include <vector>
 
 #include "concurrency/manual_main_thread.h"
@@ -21,6 +22,7 @@
 #include "recording/broadcast_recorder.h"
 #include "decoded_seconds.h"
 #include "folder_listing.h"
+#include "settled_recording.h"
 #include "support/encoded_audio_fixtures.h"
 #include "support/fake_notification_center.h"
 #include "support/temp_dir.h"
@@ -185,7 +187,7 @@ TEST_F(EarlyEndingTest, EveryWayOfEndingKeepsTheAudioWrittenSoFar)
 
         switch (row.ending) {
         case Ending::stop:
-            ASSERT_TRUE(recorder->stop()) << recorder->state().message();
+            recorder->stop();
             break;
         case Ending::playbackFailure:
             recorder->abort(row.message);
@@ -202,7 +204,7 @@ TEST_F(EarlyEndingTest, EveryWayOfEndingKeepsTheAudioWrittenSoFar)
         case Ending::writeError:
             break;  // already ended while it was fed
         }
-        mainThread.runPending();
+        test::waitForSettling(*recorder, mainThread);
 
         ASSERT_TRUE(recorder->lastCompletedURL()) << recorder->state().message();
         const std::filesystem::path saved = *recorder->lastCompletedURL();
@@ -245,8 +247,7 @@ TEST_F(EarlyEndingTest, TooLittleAudioIsRemovedAndTheRemovalLogged)
     ASSERT_FALSE(encoded.empty());
     startRecording(encoded, "audio/mpeg");
     feed(encoded, 0, 1000);
-    recorder->abort(std::string(kPlaybackFailed));
-    mainThread.runPending();
+    test::abortAndSettle(*recorder, mainThread, std::string(kPlaybackFailed));
 
     EXPECT_TRUE(filesInFolder().empty());
     EXPECT_EQ(recorder->lastCompletedURL(), std::nullopt);
@@ -289,7 +290,7 @@ TEST_F(EarlyEndingTest, AStopKeepsAFileThatDecodesWhenTheCheckRefusesOrNeverAnsw
         ASSERT_FALSE(encoded.empty());
         startRecording(encoded, "audio/mpeg");
         feed(encoded, 0, encoded.size() / 2);
-        const auto saved = recorder->stop();
+        const auto saved = test::stopAndSettle(*recorder, mainThread);
         ASSERT_TRUE(saved) << recorder->state().message();
         EXPECT_EQ(filesInFolder(), std::vector{*saved});
         EXPECT_NEAR(test::decodedSeconds(*saved, "mp3"), kFixtureSeconds / 2, 0.5);
@@ -299,6 +300,119 @@ TEST_F(EarlyEndingTest, AStopKeepsAFileThatDecodesWhenTheCheckRefusesOrNeverAnsw
                                " note=the recording check failed, but its audio decodes";
         }));
         std::filesystem::remove(*saved);
+    }
+}
+
+// Holds every recording check until opened, and tells when the first one began. Opened at the
+// latest when the test's scope ends, so that no check waits for ever.
+struct CheckGate {
+    std::promise<void> entered;
+    std::atomic<bool> wasEntered{false};
+    std::promise<void> opening;
+    std::shared_future<void> opened = opening.get_future().share();
+    std::atomic<bool> isOpen{false};
+
+    void open()
+    {
+        if (!isOpen.exchange(true))
+            opening.set_value();
+    }
+    void enter()
+    {
+        if (!wasEntered.exchange(true))
+            entered.set_value();
+    }
+};
+
+// Checking and naming a finished file take seconds on a busy machine. However the recording
+// ends, the main thread goes on meanwhile: the state reads finishing, the player can change
+// station, a new recording can start, and one notification follows once the file is settled.
+TEST_F(EarlyEndingTest, FinishingNeverHoldsUpTheMainThread)
+{
+    const std::string formatChanged = "The stream format changed while recording";
+    const std::string writeFailed = "Recording stopped because the file could not be written: No space left on device";
+    const std::vector<Row> rows = {
+        {"mp3", "audio/mpeg", Ending::stop, ""},
+        {"mp3", "audio/mpeg", Ending::playbackFailure, std::string(kPlaybackFailed)},
+        {"mp3", "audio/mpeg", Ending::formatChange, formatChanged},
+        {"mp3", "audio/mpeg", Ending::writeError, writeFailed},
+    };
+    const auto& encoded = fixture("mp3");
+    ASSERT_FALSE(encoded.empty());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.message.empty() ? "stop" : row.message);
+        const auto gate = std::make_shared<CheckGate>();
+        const std::unique_ptr<CheckGate, void (*)(CheckGate*)> openAtEnd(gate.get(),
+                                                                          [](CheckGate* held) { held->open(); });
+        std::future<void> checking = gate->entered.get_future();
+        writeBudget->store(std::numeric_limits<std::size_t>::max());
+        makeRecorder([gate](const std::filesystem::path& file, std::string_view extension) {
+            gate->enter();
+            gate->opened.wait();
+            return defaultRecordingValidator(file, extension);
+        });
+        const std::size_t toldBefore = center.requests.size();
+        std::vector<BroadcastRecordingState::Case> states;
+        QObject::connect(recorder.get(), &BroadcastRecorder::stateChanged,
+                         [&](const BroadcastRecordingState& state) { states.push_back(state.stateCase()); });
+        const std::size_t began = startRecording(encoded, row.contentType);
+        if (row.ending == Ending::writeError)
+            writeBudget->store(encoded.size() / 8);
+        feed(encoded, began, encoded.size() / 2);
+        switch (row.ending) {
+        case Ending::stop:
+            recorder->stop();
+            break;
+        case Ending::playbackFailure:
+            recorder->abort(row.message);
+            break;
+        case Ending::formatChange:
+            respond("audio/aac", 2);
+            break;
+        case Ending::oggCodecChange:
+        case Ending::writeError:
+            break;
+        }
+        ASSERT_EQ(checking.wait_for(std::chrono::minutes(2)), std::future_status::ready);
+        mainThread.runPending();
+        EXPECT_EQ(recorder->state().stateCase(), BroadcastRecordingState::Case::finishing);
+        EXPECT_EQ(center.requests.size(), toldBefore);
+
+        // The player moves to another station and the user records it, all while the check runs.
+        recorder->setStreamGeneration(2);
+        onQueue([&] {
+            capture().reset(2);
+            capture().handleResponse("audio/mpeg", Kind::continuous, 1, 2);
+        });
+        mainThread.runPending();
+        ASSERT_TRUE(recorder->start("Other FM", std::chrono::system_clock::now())) << recorder->state().message();
+        writeBudget->store(std::numeric_limits<std::size_t>::max());
+        for (std::size_t offset = began; offset < encoded.size() / 2; offset += kChunkBytes)
+            capture().receive(std::span(encoded).subspan(offset, std::min(kChunkBytes, encoded.size() / 2 - offset)),
+                              1, 2);
+        EXPECT_EQ(center.requests.size(), toldBefore);
+
+        gate->open();
+        test::waitForSettling(*recorder, mainThread);
+        ASSERT_EQ(center.requests.size(), toldBefore + 1) << "one notification for the first recording";
+        ASSERT_TRUE(recorder->lastCompletedURL());
+        const std::filesystem::path first = *recorder->lastCompletedURL();
+        EXPECT_EQ(center.requests.back().userInfo.recordingFilename, first.filename().string());
+        EXPECT_EQ(center.requests.back().title, row.ending == Ending::stop ? "Recording Saved" : "Recording Stopped");
+        // The second recording is still the one the state speaks of.
+        EXPECT_TRUE(recorder->state().isRecording());
+
+        const auto second = test::stopAndSettle(*recorder, mainThread);
+        ASSERT_TRUE(second) << recorder->state().message();
+        EXPECT_EQ(center.requests.size(), toldBefore + 2);
+        EXPECT_EQ(filesInFolder().size(), 2u);
+        EXPECT_GT(test::decodedSeconds(first, "mp3"), 0.5);
+        EXPECT_GT(test::decodedSeconds(*second, "mp3"), 0.5);
+        const auto finishing = std::count(states.begin(), states.end(), BroadcastRecordingState::Case::finishing);
+        EXPECT_EQ(finishing, 2);
+        recorder.reset();
+        for (const auto& file : filesInFolder())
+            std::filesystem::remove(file);
     }
 }
 

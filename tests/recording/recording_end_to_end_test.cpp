@@ -16,6 +16,7 @@
 #include "support/loopback_server.h"
 #include "decoded_seconds.h"
 #include "folder_listing.h"
+#include "settled_recording.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 
@@ -105,7 +106,7 @@ protected:
             << recorder().state().message();
         const auto target = std::uint64_t(double(audio.size()) / kFixtureSeconds * seconds);
         EXPECT_TRUE(waitFor([&] { return bytesRecorded() >= target; }));
-        auto saved = recorder().stop();
+        auto saved = test::stopAndSettle(recorder(), mainThread);
         *elapsedSeconds = std::chrono::duration<double>(Clock::now() - began).count();
         return saved;
     }
@@ -260,7 +261,7 @@ TEST_F(RecordingWithPlayback, StoppingPlaybackSavesAndAFailureKeepsTheAudioSoFar
     ASSERT_TRUE(recorder().start("Tone FM", std::chrono::system_clock::now()));
     ASSERT_TRUE(waitFor([&] { return bytesRecorded() >= 20'000; }));
     player->stop();
-    ASSERT_EQ(recorder().state().stateCase(), BroadcastRecordingState::Case::completed)
+    ASSERT_TRUE(waitFor([&] { return recorder().state().stateCase() == BroadcastRecordingState::Case::completed; }))
         << recorder().state().message();
     EXPECT_EQ(filesInFolder(), std::vector{recorder().state().file()});
 

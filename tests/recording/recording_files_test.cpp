@@ -149,23 +149,81 @@ TEST_F(RecordingFiles, TooLittleAudioIsNotSaved)
     EXPECT_EQ(filesInFolder().size(), 1u);  // the one saved before
 }
 
-TEST_F(RecordingFiles, ATakenFinalNameIsNeverOverwritten)
+TEST_F(RecordingFiles, ATakenFinalNameGivesTheNextFreeOne)
 {
     respond("audio/mpeg", Kind::continuous, 1);
     ASSERT_EQ(start("mp3"), std::nullopt);
     send(bytesOf(2000, 1), 1);
     const auto finalFile = onQueue([&] { return capture.session()->finalURL; });
-    const auto partial = partialFile();
+    const std::string stem = finalFile.stem().string();
     folder.writeFile(finalFile.filename().string(), "keep me");
+    folder.writeFile(stem + " (2).mp3", "keep me too");
     const auto finished = onQueue([&] { return capture.finish(); });
-    ASSERT_TRUE(std::holds_alternative<BroadcastRecordingCaptureError>(finished));
-    EXPECT_EQ(std::get<BroadcastRecordingCaptureError>(finished).description,
-              "A file with the generated name already exists. The recording was kept as \u201C" +
-                  partial.filename().string() + "\u201D.");
+    ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(finished));
+    const auto saved = std::get<std::filesystem::path>(finished);
+    EXPECT_EQ(saved, folder.path() / (stem + " (3).mp3"));
+    EXPECT_EQ(contents(saved), bytesOf(2000, 1));
     const auto kept = contents(finalFile);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep me");
-    // Its audio stays where the next start finishes leftovers.
-    EXPECT_EQ(contents(partial), bytesOf(2000, 1));
+    EXPECT_EQ(filesInFolder().size(), 3u) << "no partial file is left";
+}
+
+// The audio is still in the open file when its folder goes away: it is saved into the folder
+// made again, and only a folder that cannot be made again loses it, with the reason.
+TEST_F(RecordingFiles, AFolderThatWentAwayIsMadeAgain)
+{
+    enum class Gone { removed, renamed, replacedByAFile };
+    for (const Gone gone : {Gone::removed, Gone::renamed, Gone::replacedByAFile}) {
+        SCOPED_TRACE(int(gone));
+        const std::filesystem::path recordings = folder.path() / "Recordings";
+        const std::filesystem::path renamed = folder.path() / "Renamed";
+        std::filesystem::remove_all(recordings);
+        std::filesystem::remove_all(renamed);
+        std::filesystem::create_directory(recordings);
+        respond("audio/mpeg", Kind::continuous, 1);
+        ASSERT_EQ(onQueue([&] {
+                      return capture.start("mp3", std::make_unique<RecordingDestinationAccess>(recordings, nullptr),
+                                           "Jazz", std::chrono::system_clock::now());
+                  }),
+                  std::nullopt);
+        send(bytesOf(3000, 1), 1);
+        takeFailures();
+        switch (gone) {
+        case Gone::removed:
+            std::filesystem::remove_all(recordings);
+            break;
+        case Gone::renamed:
+            std::filesystem::rename(recordings, renamed);
+            break;
+        case Gone::replacedByAFile:
+            std::filesystem::remove_all(recordings);
+            folder.writeFile("Recordings", "not a folder");
+            break;
+        }
+        send(bytesOf(2000, 2), 1);
+        const auto finished = onQueue([&] { return capture.finish(); });
+        if (gone == Gone::replacedByAFile) {
+            ASSERT_TRUE(std::holds_alternative<BroadcastRecordingCaptureError>(finished));
+            const auto& error = std::get<BroadcastRecordingCaptureError>(finished);
+            EXPECT_TRUE(error.description.starts_with(
+                "The recordings folder was removed while recording and could not be made again: "))
+                << error.description;
+            EXPECT_EQ(error.keptFile, std::nullopt);
+            std::filesystem::remove(recordings);
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(finished));
+        const auto saved = std::get<std::filesystem::path>(finished);
+        EXPECT_EQ(saved.parent_path(), recordings);
+        auto expected = bytesOf(3000, 1);
+        const auto later = bytesOf(2000, 2);
+        expected.insert(expected.end(), later.begin(), later.end());
+        EXPECT_EQ(contents(saved), expected);
+        EXPECT_EQ(test::filesIn(recordings), std::vector{saved});
+        if (gone == Gone::renamed) {
+            EXPECT_TRUE(test::filesIn(renamed).empty()) << "one copy of the audio is enough";
+        }
+    }
 }
 
 TEST_F(RecordingFiles, StartNeedsTheOfferedFormat)

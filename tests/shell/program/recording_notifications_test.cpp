@@ -42,8 +42,12 @@ TEST(RecordingNotifications, ClickingASavedRecordingRevealsItsFile)
         mainThread.runPending();
         ASSERT_TRUE(recorder.start("Jazz <FM>", std::chrono::system_clock::now()));
         capture.receive(std::vector<std::uint8_t>(4096, 0x42), 1, 1);
-        const auto saved = recorder.stop();
-        ASSERT_TRUE(saved);
+        recorder.stop();
+        capture.queue().sync([] {});
+        capture.settlingQueue().sync([] {});
+        mainThread.runPending();
+        ASSERT_EQ(recorder.state().stateCase(), BroadcastRecordingState::Case::completed);
+        const std::optional<std::filesystem::path> saved = recorder.state().file();
 
         ASSERT_TRUE(waitUntil(pumpQtEvents, [&] {
             mainThread.runPending();
