@@ -8,6 +8,7 @@
 #include "recording/recording_file_name.h"
 #include "recording/recording_validation.h"
 #include "support/encoded_audio_fixtures.h"
+#include "support/synthetic_audio_frames.h"
 
 namespace tovalune {
 namespace {
@@ -104,11 +105,11 @@ TEST(RecordingFileName, LongNamesAreCutToFitTheFileSystem)
 
 class RecordingFiles : public test::CaptureSessionFixture {
 protected:
-    BroadcastRecordingFinish finishWith(std::size_t byteCount)
+    BroadcastRecordingFinish finishWith(const std::vector<std::uint8_t>& stream)
     {
         respond("audio/mpeg", Kind::continuous, 1);
         EXPECT_EQ(start("mp3"), std::nullopt);
-        send(bytesOf(byteCount, 0x55), 1);
+        send(stream, 1);
         return onQueue([&] { return capture.finish(); });
     }
 };
@@ -123,7 +124,7 @@ TEST_F(RecordingFiles, APartialFileIsHiddenAndTheFinalNameVisible)
     const auto partial = partialFile();
     EXPECT_TRUE(partial.filename().string().starts_with("."));
     EXPECT_TRUE(partial.filename().string().ends_with(".partial.mp3"));
-    send(bytesOf(2000, 1), 1);
+    send(test::syntheticMp3Frames(2000, 1), 1);
     const auto finished = onQueue([&] { return capture.finish(); });
     ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(finished));
     EXPECT_EQ(filesInFolder(), std::vector{std::get<std::filesystem::path>(finished)});
@@ -132,17 +133,18 @@ TEST_F(RecordingFiles, APartialFileIsHiddenAndTheFinalNameVisible)
 
 TEST_F(RecordingFiles, TooLittleAudioIsNotSaved)
 {
-    const auto small = finishWith(1023);
+    const auto small = finishWith(test::syntheticMp3Frames(1023, 0x55));
     ASSERT_TRUE(std::holds_alternative<BroadcastRecordingCaptureError>(small));
     EXPECT_EQ(std::get<BroadcastRecordingCaptureError>(small).description,
               "The stream did not provide enough playable audio.");
     EXPECT_TRUE(filesInFolder().empty());
 
-    const auto enough = finishWith(1024);
+    const auto enough = finishWith(test::syntheticMp3Frames(1024, 0x55));
     EXPECT_TRUE(std::holds_alternative<std::filesystem::path>(enough));
 
     validatorAnswer = false;
-    const auto rejected = finishWith(5000);
+    // No frames: written as they come once the search for one gives up, and nothing decodes.
+    const auto rejected = finishWith(bytesOf(AudioFrameAlignment::kMaximumSearchedBytes + 5000, 0x55));
     ASSERT_TRUE(std::holds_alternative<BroadcastRecordingCaptureError>(rejected));
     EXPECT_EQ(std::get<BroadcastRecordingCaptureError>(rejected).description,
               "The stream did not provide enough playable audio.");
@@ -153,7 +155,7 @@ TEST_F(RecordingFiles, ATakenFinalNameIsNeverOverwritten)
 {
     respond("audio/mpeg", Kind::continuous, 1);
     ASSERT_EQ(start("mp3"), std::nullopt);
-    send(bytesOf(2000, 1), 1);
+    send(test::syntheticMp3Frames(2000, 1), 1);
     const auto finalFile = onQueue([&] { return capture.session()->finalURL; });
     const auto partial = partialFile();
     folder.writeFile(finalFile.filename().string(), "keep me");
@@ -165,7 +167,7 @@ TEST_F(RecordingFiles, ATakenFinalNameIsNeverOverwritten)
     const auto kept = contents(finalFile);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep me");
     // Its audio stays where the next start finishes leftovers.
-    EXPECT_EQ(contents(partial), bytesOf(2000, 1));
+    EXPECT_EQ(contents(partial), test::syntheticMp3Frames(2000, 1));
 }
 
 TEST_F(RecordingFiles, StartNeedsTheOfferedFormat)
