@@ -93,6 +93,7 @@ void BroadcastRecordingCapture::reset(std::int64_t generation)
         // The new proxy numbers its connections from 1 again; unwritten segments of the
         // old stream are dropped.
         session_->activeContinuousConnectionID = 0;
+        session_->frameAlignment.reset();
         session_->minimumSegmentConnectionID = 1;
         session_->segments.clear();
         session_->pendingSegmentBytes = 0;

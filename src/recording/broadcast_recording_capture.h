@@ -32,6 +32,7 @@
 #include "concurrency/serial_queue.h"
 #include "playback/ogg/ogg_broadcast_remuxer.h"
 #include "playback/stream/stream_capture_resource_kind.h"
+#include "recording/audio_frame_alignment.h"
 #include "recording/broadcast_recording_availability.h"
 #include "recording/broadcast_recording_format.h"
 #include "recording/recording_destination_access.h"
@@ -81,6 +82,8 @@ public:
         std::optional<std::string> writeFailure;
         bool wroteInitialization = false;
         std::int64_t activeContinuousConnectionID = 0;
+        // Where that connection's first whole frame begins; none until its first bytes.
+        std::optional<AudioFrameAlignment> frameAlignment;
         // HLS media connections below it are not recorded.
         std::int64_t minimumSegmentConnectionID = 1;
         std::map<std::int64_t, Segment> segments;

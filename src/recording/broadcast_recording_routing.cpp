@@ -39,8 +39,14 @@ void BroadcastRecordingCapture::handleData(std::int64_t generation, const std::v
     if (resource.kind == stream::StreamCaptureResourceKind::continuous) {
         if (connectionID < session_->activeContinuousConnectionID)
             return;  // a newer connection has taken over
-        session_->activeContinuousConnectionID = connectionID;
-        writeToSession(bytes);
+        if (connectionID > session_->activeContinuousConnectionID || !session_->frameAlignment) {
+            // Joined wherever its bytes are: the file takes it up from its first whole frame.
+            session_->activeContinuousConnectionID = connectionID;
+            session_->frameAlignment.emplace(session_->format);
+        }
+        const std::span<const std::uint8_t> due = session_->frameAlignment->take(bytes);
+        if (!due.empty())
+            writeToSession(due);
         return;
     }
     handleSegmentData(bytes, connectionID);

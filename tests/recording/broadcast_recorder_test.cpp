@@ -6,6 +6,7 @@
 #include "platform/settings/user_defaults.h"
 #include "recording/broadcast_recorder.h"
 #include "support/fake_notification_center.h"
+#include "support/synthetic_audio_frames.h"
 #include "folder_listing.h"
 #include "settled_recording.h"
 #include "support/temp_dir.h"
@@ -52,7 +53,7 @@ protected:
 
     void feed(std::size_t byteCount, std::int64_t generation = 1)
     {
-        recorder->capture().receive(std::vector<std::uint8_t>(byteCount, 0x42), 1, generation);
+        recorder->capture().receive(test::syntheticMp3Frames(byteCount, 0x42), 1, generation);
     }
 
     std::vector<std::filesystem::path> filesInFolder() const { return test::filesIn(folder.path()); }

@@ -4,6 +4,7 @@
 
 #include "capture_session_fixture.h"
 #include "support/encoded_audio_fixtures.h"
+#include "support/synthetic_audio_frames.h"
 
 namespace tovalune {
 namespace {
@@ -107,17 +108,21 @@ TEST_F(CaptureRoutingTest, SegmentsFromBeforeTheStartAreNotRecorded)
 
 TEST_F(CaptureRoutingTest, ContinuousStreamsFollowTheNewestConnection)
 {
+    // Two frames and the header of a third: the first chunk confirms its first frame, and each
+    // chunk is then written whole.
+    const auto older = test::syntheticMp3Frames(2 * test::kSyntheticMp3FrameBytes + 4, 1);
+    const auto newer = test::syntheticMp3Frames(10'000, 2);
     respond("audio/mpeg", Kind::continuous, 1);
     ASSERT_EQ(start("mp3"), std::nullopt);
     send(bytesOf(3, 9), 2);  // no response yet
-    send(bytesOf(3, 1), 1);
+    send(older, 1);
     respond("audio/mpeg", Kind::continuous, 2);
-    send(bytesOf(3, 1), 1);  // the new connection has written nothing yet
-    send(bytesOf(3, 2), 2);
-    send(bytesOf(3, 1), 1);  // too late
-    send(bytesOf(10'000, 2), 2);
-    auto expected = bytesOf(6, 1);
-    const auto newer = bytesOf(10'003, 2);
+    send(older, 1);  // the new connection has sent nothing yet
+    send({newer.begin(), newer.begin() + 3}, 2);
+    send(older, 1);  // too late
+    send({newer.begin() + 3, newer.end()}, 2);
+    auto expected = older;
+    expected.insert(expected.end(), older.begin(), older.end());
     expected.insert(expected.end(), newer.begin(), newer.end());
     EXPECT_EQ(written(), expected);
     onQueue([&] { EXPECT_EQ(capture.session()->bytesWritten, expected.size()); });
@@ -237,7 +242,8 @@ TEST_F(CaptureRoutingTest, AFailingWriteEndsTheRecordingAndKeepsWhatWasWritten)
     respond("audio/mpeg", Kind::continuous, 1);
     ASSERT_EQ(start("mp3"), std::nullopt);
     const auto partial = partialFile();
-    send(bytesOf(100'000, 1), 1);  // many short writes
+    const auto frames = test::syntheticMp3Frames(100'000, 1);
+    send(frames, 1);  // many short writes
     EXPECT_TRUE(takeFailures().empty());
     failWrites = true;
     send(bytesOf(10, 1), 1);
@@ -249,7 +255,7 @@ TEST_F(CaptureRoutingTest, AFailingWriteEndsTheRecordingAndKeepsWhatWasWritten)
     ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(endings[0]));
     const auto saved = std::get<std::filesystem::path>(endings[0]);
     EXPECT_EQ(filesInFolder(), std::vector{saved});
-    EXPECT_EQ(contents(saved), bytesOf(100'000, 1));
+    EXPECT_EQ(contents(saved), frames);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "recording/recording_file_name.h"
 #include "recording/recording_validation.h"
 #include "support/encoded_audio_fixtures.h"
+#include "support/synthetic_audio_frames.h"
 
 namespace tovalune {
 namespace {
@@ -104,11 +105,11 @@ TEST(RecordingFileName, LongNamesAreCutToFitTheFileSystem)
 
 class RecordingFiles : public test::CaptureSessionFixture {
 protected:
-    BroadcastRecordingFinish finishWith(std::size_t byteCount)
+    BroadcastRecordingFinish finishWith(const std::vector<std::uint8_t>& stream)
     {
         respond("audio/mpeg", Kind::continuous, 1);
         EXPECT_EQ(start("mp3"), std::nullopt);
-        send(bytesOf(byteCount, 0x55), 1);
+        send(stream, 1);
         return onQueue([&] { return capture.finish(); });
     }
 };
@@ -123,7 +124,7 @@ TEST_F(RecordingFiles, APartialFileIsHiddenAndTheFinalNameVisible)
     const auto partial = partialFile();
     EXPECT_TRUE(partial.filename().string().starts_with("."));
     EXPECT_TRUE(partial.filename().string().ends_with(".partial.mp3"));
-    send(bytesOf(2000, 1), 1);
+    send(test::syntheticMp3Frames(2000, 1), 1);
     const auto finished = onQueue([&] { return capture.finish(); });
     ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(finished));
     EXPECT_EQ(filesInFolder(), std::vector{std::get<std::filesystem::path>(finished)});
@@ -132,17 +133,18 @@ TEST_F(RecordingFiles, APartialFileIsHiddenAndTheFinalNameVisible)
 
 TEST_F(RecordingFiles, TooLittleAudioIsNotSaved)
 {
-    const auto small = finishWith(1023);
+    const auto small = finishWith(test::syntheticMp3Frames(1023, 0x55));
     ASSERT_TRUE(std::holds_alternative<BroadcastRecordingCaptureError>(small));
     EXPECT_EQ(std::get<BroadcastRecordingCaptureError>(small).description,
               "The stream did not provide enough playable audio.");
     EXPECT_TRUE(filesInFolder().empty());
 
-    const auto enough = finishWith(1024);
+    const auto enough = finishWith(test::syntheticMp3Frames(1024, 0x55));
     EXPECT_TRUE(std::holds_alternative<std::filesystem::path>(enough));
 
     validatorAnswer = false;
-    const auto rejected = finishWith(5000);
+    // No frames: written as they come once the search for one gives up, and nothing decodes.
+    const auto rejected = finishWith(bytesOf(AudioFrameAlignment::kMaximumSearchedBytes + 5000, 0x55));
     ASSERT_TRUE(std::holds_alternative<BroadcastRecordingCaptureError>(rejected));
     EXPECT_EQ(std::get<BroadcastRecordingCaptureError>(rejected).description,
               "The stream did not provide enough playable audio.");
@@ -153,7 +155,7 @@ TEST_F(RecordingFiles, ATakenFinalNameGivesTheNextFreeOne)
 {
     respond("audio/mpeg", Kind::continuous, 1);
     ASSERT_EQ(start("mp3"), std::nullopt);
-    send(bytesOf(2000, 1), 1);
+    send(test::syntheticMp3Frames(2000, 1), 1);
     const auto finalFile = onQueue([&] { return capture.session()->finalURL; });
     const std::string stem = finalFile.stem().string();
     folder.writeFile(finalFile.filename().string(), "keep me");
@@ -162,7 +164,7 @@ TEST_F(RecordingFiles, ATakenFinalNameGivesTheNextFreeOne)
     ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(finished));
     const auto saved = std::get<std::filesystem::path>(finished);
     EXPECT_EQ(saved, folder.path() / (stem + " (3).mp3"));
-    EXPECT_EQ(contents(saved), bytesOf(2000, 1));
+    EXPECT_EQ(contents(saved), test::syntheticMp3Frames(2000, 1));
     const auto kept = contents(finalFile);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep me");
     EXPECT_EQ(filesInFolder().size(), 3u) << "no partial file is left";
@@ -186,7 +188,7 @@ TEST_F(RecordingFiles, AFolderThatWentAwayIsMadeAgain)
                                            "Jazz", std::chrono::system_clock::now());
                   }),
                   std::nullopt);
-        send(bytesOf(3000, 1), 1);
+        send(test::syntheticMp3Frames(3000, 1), 1);
         takeFailures();
         switch (gone) {
         case Gone::removed:
@@ -200,7 +202,7 @@ TEST_F(RecordingFiles, AFolderThatWentAwayIsMadeAgain)
             folder.writeFile("Recordings", "not a folder");
             break;
         }
-        send(bytesOf(2000, 2), 1);
+        send(bytesOf(2000, 2), 1);  // the rest of the last frame and more
         const auto finished = onQueue([&] { return capture.finish(); });
         if (gone == Gone::replacedByAFile) {
             ASSERT_TRUE(std::holds_alternative<BroadcastRecordingCaptureError>(finished));
@@ -215,7 +217,7 @@ TEST_F(RecordingFiles, AFolderThatWentAwayIsMadeAgain)
         ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(finished));
         const auto saved = std::get<std::filesystem::path>(finished);
         EXPECT_EQ(saved.parent_path(), recordings);
-        auto expected = bytesOf(3000, 1);
+        auto expected = test::syntheticMp3Frames(3000, 1);
         const auto later = bytesOf(2000, 2);
         expected.insert(expected.end(), later.begin(), later.end());
         EXPECT_EQ(contents(saved), expected);

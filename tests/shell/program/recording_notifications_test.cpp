@@ -7,6 +7,7 @@
 #include "recording/broadcast_recorder.h"
 #include "notification_bus.h"
 #include "shell/program/notification_action_route.h"
+#include "support/synthetic_audio_frames.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 
@@ -41,7 +42,7 @@ TEST(RecordingNotifications, ClickingASavedRecordingRevealsItsFile)
         });
         mainThread.runPending();
         ASSERT_TRUE(recorder.start("Jazz <FM>", std::chrono::system_clock::now()));
-        capture.receive(std::vector<std::uint8_t>(4096, 0x42), 1, 1);
+        capture.receive(syntheticMp3Frames(4096, 0x42), 1, 1);
         recorder.stop();
         capture.queue().sync([] {});
         capture.settlingQueue().sync([] {});
