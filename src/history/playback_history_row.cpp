@@ -31,7 +31,7 @@ Heart heart(const PlayedTrack& entry, bool isFavorite) {
     return {"Add to Favorites", "heart", SymbolStyle::secondary, true, "Add this song to Favorites"};
   }
   return {"Add to Favorites", "heart", SymbolStyle::quaternary, false,
-          "Only songs Shazam has identified can be added to Favorites"};
+          "Only songs AudD has identified can be added to Favorites"};
 }
 
 std::vector<OpenItem> openMenuItems(const PlayedTrack& entry, const std::optional<std::string>& storefront) {
@@ -54,7 +54,7 @@ std::vector<OpenItem> openMenuItems(const PlayedTrack& entry, const std::optiona
 
 std::string openTrackHelp(bool canOpenTrack) {
   return canOpenTrack ? "Open this track in a music service"
-                      : "Only songs Shazam has identified can be opened in a music service";
+                      : "Only songs AudD has identified can be opened in a music service";
 }
 
 std::optional<FavoriteCommand> favoriteCommand(const PlayedTrack& entry, bool isFavorite) {

@@ -234,7 +234,7 @@ std::string trackInfoText(const RadioStation& station) {
   const auto publishes = station.publishesTrackTitles();
   if (!publishes) return via;
   if (!*publishes) return via + ", but only the station name";
-  if (station.titlesOftenDisputed()) return via + ", but titles often disagree with Shazam";
+  if (station.titlesOftenDisputed()) return via + ", but titles often disagree with AudD";
   return "song titles via " + via;
 }
 

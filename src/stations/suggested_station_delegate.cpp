@@ -67,7 +67,7 @@ std::string SuggestedStationDelegate::toolTip(Part part, const SuggestedStationR
 {
     switch (part) {
     case Part::note:
-        return "This station publishes no titles; with Shazam identification on, Tovalune names the songs itself.";
+        return "This station publishes no titles; with AudD identification on, Tovalune names the songs itself.";
     case Part::added:
         if (row.configuredStation)
             return "Already added as " + row.configuredStation->name();

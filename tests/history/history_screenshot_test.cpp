@@ -1,5 +1,6 @@
 // Under a private X server: the Playback History window over the demo library, light and
-// dark, in each of its states; the screenshots are kept as test artefacts.
+// dark, in each of its states, and the tool tip of a row whose song was never identified;
+// the screenshots are kept as test artefacts.
 
 #include <QApplication>
 #include <QLineEdit>
@@ -16,11 +17,13 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "history/linux_favorites_action.h"
 #include "history/history_list_fixture.h"
+#include "history/history_row_roles.h"
+#include "history/linux_favorites_action.h"
 #include "history/playback_history_view.h"
 #include "library/demo_library.h"
 #include "library/resource_locator.h"
+#include "support/tool_tip_shot.h"
 #include "support/wait_until.h"
 #include "support/xvfb_display.h"
 
@@ -28,6 +31,8 @@ namespace tovalune::test {
 namespace {
 
 constexpr char kFolderVariable[] = "TOVALUNE_HISTORY_SCREENSHOTS";
+// A play kept from before songs had to be identified: the station's title, nothing more.
+constexpr char kUnidentifiedTitle[] = "Lumen Harbor - Quiet Tides";
 
 TEST(HistoryScreenshots, AreTakenOnAPrivateDisplay) {
   if (XvfbDisplay::xvfbPath().empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup-deps installs it)";
@@ -39,7 +44,8 @@ TEST(HistoryScreenshots, AreTakenOnAPrivateDisplay) {
   ASSERT_TRUE(display.run("HistoryOnDisplay.*", {std::string(kFolderVariable) + "=" + folder.string()}));
   for (const char* name : {"rows-light.png", "rows-dark.png", "window-all-light.png", "window-all-dark.png",
                            "window-favorites-light.png", "window-station-light.png", "window-search-light.png",
-                           "window-confirmation-light.png", "window-favorites-dark.png", "window-station-dark.png"}) {
+                           "window-confirmation-light.png", "window-favorites-dark.png", "window-station-dark.png",
+                           "row-heart-tip-light.png"}) {
     EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
   }
 }
@@ -67,8 +73,37 @@ class HistoryOnDisplay : public HistoryLibraryTest {
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     auto demo = DemoLibrary::load(ResourceLocator::bundled());
     ASSERT_TRUE(demo.has_value());
-    DemoLibrary::seed(container->mainContext(), {}, platform::toStoreDate(std::chrono::system_clock::now()), {},
-                      demo->tracks);
+    const auto now = std::chrono::system_clock::now();
+    DemoLibrary::seed(container->mainContext(), {}, platform::toStoreDate(now), {}, demo->tracks);
+    insert({.displayTitle = kUnidentifiedTitle, .stationName = "KEXP 90.3 Seattle",
+            .firstHeardAt = platform::toStoreDate(now - std::chrono::minutes(60)), .sequenceNumber = 13});
+    HistoryLibraryTest::save();
+  }
+
+  static QModelIndex rowOf(const QTreeView& tree, const std::string& displayTitle) {
+    const QAbstractItemModel& model = *tree.model();
+    for (int day = 0; day < model.rowCount(); ++day) {
+      const QModelIndex section = model.index(day, 0);
+      for (int row = 0; row < model.rowCount(section); ++row) {
+        const QModelIndex index = model.index(row, 0, section);
+        const auto entry = index.data(HistoryRowRole::entry).value<std::shared_ptr<PlayedTrack>>();
+        if (entry && entry->displayTitle() == displayTitle) return index;
+      }
+    }
+    return {};
+  }
+
+  // The tool tip of the grey heart of a song that was never identified.
+  void saveHeartTip(PlaybackHistoryView& view, const char* name) {
+    auto& tree = view.list().view();
+    const QModelIndex row = rowOf(tree, kUnidentifiedTitle);
+    ASSERT_TRUE(row.isValid());
+    const QRect heart = view.list().delegate().heartArea(tree, row);
+    ASSERT_TRUE(tree.viewport()->rect().contains(heart)) << "the row is in sight";
+    settle();
+    const QPixmap shot = grabWithToolTip(view, *tree.viewport(), heart.center());
+    ASSERT_FALSE(shot.isNull()) << "the heart shows a tool tip";
+    ASSERT_TRUE(shot.save(QString::fromStdString((folder() / name).string())));
   }
 
   void settle() {
@@ -100,6 +135,7 @@ class HistoryOnDisplay : public HistoryLibraryTest {
     tree.setCurrentIndex(tree.model()->index(1, 0, tree.model()->index(0, 0)));
     save(view, ("window-all" + suffix).c_str());
     save(tree, ("rows" + suffix).c_str());
+    if (!dark) saveHeartTip(view, "row-heart-tip-light.png");
     view.setSelection(StationSelection::favorites());
     save(view, ("window-favorites" + suffix).c_str());
     view.sidebar().setCurrentRow(3);

@@ -71,7 +71,7 @@ TEST(HistoryRowHeart, FavouriteIdentifiedOrNeither) {
   const auto disabled = row::heart(*unidentified, false);
   EXPECT_EQ(disabled.style, row::SymbolStyle::quaternary);
   EXPECT_FALSE(disabled.isEnabled);
-  EXPECT_EQ(disabled.help, "Only songs Shazam has identified can be added to Favorites");
+  EXPECT_EQ(disabled.help, "Only songs AudD has identified can be added to Favorites");
   EXPECT_EQ(row::favoriteCommand(*unidentified, false), std::nullopt);
 }
 
@@ -113,7 +113,7 @@ TEST(HistoryRowOpenItems, PerDestinationKind) {
             std::vector<std::string>{"Open in Apple Music -> https://music.apple.com/us/song/3"});
 
   EXPECT_EQ(row::openTrackHelp(true), "Open this track in a music service");
-  EXPECT_EQ(row::openTrackHelp(false), "Only songs Shazam has identified can be opened in a music service");
+  EXPECT_EQ(row::openTrackHelp(false), "Only songs AudD has identified can be opened in a music service");
 }
 
 }  // namespace

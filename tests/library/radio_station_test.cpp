@@ -126,8 +126,8 @@ TEST(RadioStation, MetadataSourceAndTrackInfoLine) {
       {StationMetadataSource::icy, std::nullopt, 5, "Track info: ICY metadata", "ICY metadata"},
       {StationMetadataSource::timed, false, 5, "Track info: HLS timed metadata, but only the station name",
        "HLS timed metadata, but only the station name"},
-      {StationMetadataSource::icy, true, 3, "Track info: ICY metadata, but titles often disagree with Shazam",
-       "ICY metadata, but titles often disagree with Shazam"},
+      {StationMetadataSource::icy, true, 3, "Track info: ICY metadata, but titles often disagree with AudD",
+       "ICY metadata, but titles often disagree with AudD"},
       {StationMetadataSource::timed, true, 2, "Track info: song titles via HLS timed metadata",
        "Song titles via HLS timed metadata"},
   };

@@ -1,8 +1,9 @@
 // Screenshots of Find Stations and the station chooser under a real X server (Xvfb), kept
 // as test artefacts: the introduction, searching, results with a preview banner, a failed
 // preview offering another stream, the unavailable directory, stale results, no results,
-// and the chooser with the bundled suggestions while a preview runs. The test starts Xvfb
-// and runs this program again on it with only DirectoryOnDisplay.
+// and the chooser with the bundled suggestions while a preview runs and with the tool tip of
+// a station that publishes no titles. The test starts Xvfb and runs this program again on it
+// with only DirectoryOnDisplay.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,9 @@
 #include <QImage>
 #include <QListView>
 #include <QPalette>
+#include <QStyleOptionViewItem>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -19,8 +22,10 @@
 #include "directory_browser_fixture.h"
 #include "library/resource_locator.h"
 #include "stations/station_chooser_view.h"
+#include "stations/suggested_station_delegate.h"
 #include "support/recording_window_alerts.h"
 #include "screenshot_run.h"
+#include "support/tool_tip_shot.h"
 #include "support/wait_until.h"
 
 namespace tovalune::test {
@@ -33,7 +38,7 @@ constexpr char kFolderVariable[] = "TOVALUNE_DIRECTORY_SCREENSHOTS";
 const std::vector<std::string> kShots = {
     "browser-intro.png",       "browser-searching.png",   "browser-results-preview.png", "browser-results-dark.png",
     "browser-try-another.png", "browser-unavailable.png", "browser-stale-results.png",   "browser-no-results.png",
-    "chooser-preview.png",
+    "chooser-preview.png",     "chooser-no-titles-tip.png",
 };
 
 TEST(DirectoryScreenshots, FindStationsAndTheChooserAreDrawnAndKept)
@@ -149,6 +154,23 @@ void DirectoryOnDisplay::TestBody()
     const SuggestedStation& previewed = set->stations.at(1);
     player.preview(previewed.name, previewed.url.toString(), PlaybackStatus::playing(previewed.name));
     save(chooser, "chooser-preview.png");
+
+    // The "No song titles" note of a station that publishes none, with its tool tip.
+    const std::vector<SuggestedStationRow> rows = chooser.listModel().rows();
+    const auto silent = std::find_if(rows.begin(), rows.end(),
+                                     [](const SuggestedStationRow& row) { return row.station.publishesTitles == false; });
+    ASSERT_NE(silent, rows.end()) << "the bundled set has a station without titles";
+    QListView& list = chooser.stationList();
+    const QModelIndex index = chooser.listModel().index(static_cast<int>(silent - rows.begin()));
+    list.scrollTo(index);
+    QCoreApplication::processEvents();
+    QStyleOptionViewItem option;
+    option.initFrom(&list);
+    const QRect note = SuggestedStationDelegate::layoutOf(list.visualRect(index), *silent, option).note;
+    ASSERT_FALSE(note.isEmpty());
+    const QPixmap shot = grabWithToolTip(chooser, *list.viewport(), note.center());
+    ASSERT_FALSE(shot.isNull()) << "the note shows a tool tip";
+    ASSERT_TRUE(shot.save(shots_.path("chooser-no-titles-tip.png")));
 }
 
 const bool kDirectoryOnDisplayRegistered = registerOnDisplay<DirectoryBrowserTest, DirectoryOnDisplay>(

@@ -145,6 +145,8 @@ TEST_F(StationChooserTest, NoSongTitlesNoteOnlyWhenTitlesAreKnownToBeMissing)
     EXPECT_FALSE(SuggestedStationDelegate::layoutOf(rect, rows[0], option).note.isEmpty()) << "false";
     EXPECT_TRUE(SuggestedStationDelegate::layoutOf(rect, rows[1], option).note.isEmpty()) << "true";
     EXPECT_TRUE(SuggestedStationDelegate::layoutOf(rect, rows[2], option).note.isEmpty()) << "absent";
+    EXPECT_EQ(SuggestedStationDelegate::toolTip(SuggestedStationDelegate::Part::note, rows[0]),
+              "This station publishes no titles; with AudD identification on, Tovalune names the songs itself.");
 }
 
 TEST_F(StationChooserTest, ThePreviewToggleAndTheBannerFollowThePlayer)

@@ -111,6 +111,9 @@ void StationsOnDisplay::TestBody()
     playing->setDirectoryRefreshedAt(StoreDate{std::chrono::seconds{1'735'100'000}});
     playing->setDirectoryResolvedURLString("https://stream.example/paradise-320");
     playing->setPublishesTrackTitles(true);
+    // Its titles often disagree with what identification heard.
+    playing->setMetadataSource(StationMetadataSource::icy);
+    playing->setMetadataDisputes(RadioStation::kOftenDisputedThreshold + 1);
     auto hidden = addStation("Jazz & Blues Café", "https://stream.example/jazz", 1);
     hidden->setIsEnabled(false);
     addStation("Late Night Talk", "ftp://stream.example/talk", 2);

@@ -119,7 +119,7 @@ std::vector<StatusMenuItem> StatusBarController::trackLinkMenuItems(const RadioS
     StatusMenuItem spotifyItem{.title = "Search Spotify", .command = StatusMenuCommand::openSpotify};
     const std::string spotifyExplanation =
         spotify ? "Searches Spotify for this song's artist and title."
-                : "Shazam has not identified this song, so there is nothing certain to search for.";
+                : "AudD has not identified this song, so there is nothing certain to search for.";
 
     auto finish = [&song](StatusMenuItem& item, const std::optional<net::Url>& link, const std::string& explanation) {
         if (link && song) {
@@ -154,7 +154,7 @@ StatusMenuItem StatusBarController::favoriteMenuItem(const RadioStation& station
         item.isEnabled = false;
     } else if (!isFavorite && !isIdentified(*entry)) {
         item.isEnabled = false;
-        item.toolTip = "Only songs Shazam has identified can be added to Favorites.";
+        item.toolTip = "Only songs AudD has identified can be added to Favorites.";
     } else {
         item.entry = entry->persistentModelID();
         item.toolTip = entry->displayTitle();
@@ -230,7 +230,7 @@ void StatusBarController::addTrackToFavorites(const std::optional<std::string>& 
         return;
     }
     if (!isIdentified(*entry)) {
-        showTrackAlert("Could Not Add to Favorites", "Only songs Shazam has identified can be favorites.");
+        showTrackAlert("Could Not Add to Favorites", "Only songs AudD has identified can be favorites.");
         return;
     }
     setFavorite(true, *entry);

@@ -59,6 +59,18 @@ public:
         mainThread.runPending();
     }
 
+    // Leaves the current entry with the station's title and nothing identifying, as entries
+    // kept from before songs had to be identified are; no recognised song plays.
+    void keepOnlyTheStationsTitle()
+    {
+        auto entries = container->mainContext().fetch(FetchDescriptor<PlayedTrack>{});
+        ASSERT_TRUE(entries.ok());
+        for (const auto& entry : entries.value())
+            entry->setSourceRawValue(std::string(rawValue(TrackTitleSource::stationMetadata)));
+        ASSERT_TRUE(container->mainContext().save().ok());
+        player.recognizedTrack.reset();
+    }
+
     QMenu* submenu()
     {
         QMenu& menu = openMenu();
@@ -115,7 +127,7 @@ TEST_P(SubmenuStates, ShowTheStateOfThePlayingStation)
 }
 
 const std::string kNoSearch = "No artist or title is known to search Apple Music for.";
-const std::string kNothingCertain = "Shazam has not identified this song, so there is nothing certain to search for.";
+const std::string kNothingCertain = "AudD has not identified this song, so there is nothing certain to search for.";
 const Lines kNoLinks = {"Search Apple Music [disabled] | " + kNoSearch, "Search Spotify [disabled] | " + kNothingCertain};
 
 Lines submenu(const std::string& recordingRow, const Lines& links, const std::string& favoriteRow)
@@ -159,6 +171,22 @@ INSTANTIATE_TEST_SUITE_P(
         SubmenuCase{"AnnouncedTitleNotIdentified", [](Submenu& test) { test.publish("Some Song", std::nullopt); },
                     // Announced titles make no history entry.
                     submenu("Start Recording Ctrl+R", kNoLinks, "Add to Favorites [disabled]")},
+        SubmenuCase{"EntryHoldsNothingIdentifying",
+                    [](Submenu& test) {
+                        test.publish("Some Song", RecognizedTrack{.displayTitle = "Some Song",
+                                                                  .artist = std::nullopt,
+                                                                  .title = "Some Song",
+                                                                  .artworkURL = std::nullopt,
+                                                                  .appleMusicID = std::nullopt,
+                                                                  .appleMusicURL = std::nullopt,
+                                                                  .isrc = std::nullopt,
+                                                                  .shazamID = std::nullopt,
+                                                                  .genres = {}});
+                        test.keepOnlyTheStationsTitle();
+                    },
+                    submenu("Start Recording Ctrl+R", kNoLinks,
+                            "Add to Favorites [disabled] | Only songs AudD has identified can be added to "
+                            "Favorites.")},
         SubmenuCase{"IdentifiedWithAnAppleMusicLink",
                     [](Submenu& test) {
                         test.publish("Miles Davis - So What",
@@ -313,7 +341,7 @@ TEST_F(Submenu, NotificationActionsFindTheirEntryOrExplain)
     controller->openTrack(entryIdentifier, StatusBarCommands::TrackDestination::appleMusic, std::nullopt);
     const std::vector<platform::WarningAlert> expected = {
         {"Could Not Add to Favorites", "This track is no longer available in playback history.", {"OK"}},
-        {"Could Not Add to Favorites", "Only songs Shazam has identified can be favorites.", {"OK"}},
+        {"Could Not Add to Favorites", "Only songs AudD has identified can be favorites.", {"OK"}},
         {"Could Not Open Track", "This track is no longer available in playback history.", {"OK"}},
         {"Could Not Open Track", "Tovalune could not open this track in Apple Music.", {"OK"}},
     };
