@@ -34,7 +34,7 @@ bool isOgg(std::string_view extension)
 
 LeftoverRecording finishOne(const LockedPartialFile& file, const std::filesystem::path& partial,
                             const std::string& finalName, const RecordingValidator& validator,
-                            const std::function<bool()>& shouldStop)
+                            const StopRequest& shouldStop)
 {
     const auto removed = [&partial](std::string_view reason) {
         std::error_code ignored;
@@ -114,7 +114,7 @@ void logOutcome(const LeftoverRecording& leftover)
 
 std::vector<LeftoverRecording> finishLeftoverRecordings(const std::filesystem::path& folder,
                                                         const RecordingValidator& validator,
-                                                        const std::function<bool()>& shouldStop)
+                                                        const StopRequest& shouldStop)
 {
     std::vector<std::pair<std::filesystem::path, std::string>> candidates;
     std::error_code error;

@@ -31,10 +31,11 @@ struct LeftoverRecording {
 };
 
 // Finishes every leftover partial file of ours in `folder` and logs each outcome. Blocks
-// while `validator` runs (seconds per file). `shouldStop` is asked before each file, and
-// while an Ogg file is read and before it is decoded; a file it stops is left for later.
+// while `validator` runs (seconds per file). `shouldStop` is asked before each file and
+// throughout every step of it (the Ogg repair, the check, the decoding); a file it stops is
+// left as it is for later.
 std::vector<LeftoverRecording> finishLeftoverRecordings(const std::filesystem::path& folder,
                                                         const RecordingValidator& validator,
-                                                        const std::function<bool()>& shouldStop = {});
+                                                        const StopRequest& shouldStop = {});
 
 }  // namespace tovalune

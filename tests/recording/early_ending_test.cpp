@@ -271,9 +271,9 @@ TEST_F(EarlyEndingTest, AStopKeepsAFileThatDecodesWhenTheCheckRefusesOrNeverAnsw
     const std::unique_ptr<std::promise<void>, void (*)(std::promise<void>*)> releaseAtEnd(
         release.get(), [](std::promise<void>* promise) { promise->set_value(); });
     const std::vector<std::pair<std::string, RecordingValidator>> checks = {
-        {"refuses", [](const std::filesystem::path&, std::string_view) { return false; }},
+        {"refuses", [](const std::filesystem::path&, std::string_view, const StopRequest&) { return false; }},
         {"never answers",
-         [released](const std::filesystem::path&, std::string_view) {
+         [released](const std::filesystem::path&, std::string_view, const StopRequest&) {
              return answeredWithin(
                  [released] {
                      released.wait();

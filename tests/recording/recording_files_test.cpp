@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <future>
 #include <thread>
 
 #include "capture_session_fixture.h"
@@ -259,6 +260,25 @@ TEST(RecordingValidation, TheDefaultValidatorFindsAudio)
     EXPECT_TRUE(defaultRecordingValidator(audio, "mp3"));
     EXPECT_FALSE(defaultRecordingValidator(text, "mp3"));
     EXPECT_FALSE(defaultRecordingValidator(text, "opus"));
+    EXPECT_FALSE(defaultRecordingValidator(audio, "mp3", [] { return true; })) << "asked to stop";
+}
+
+// A quitting program does not wait out the limit for a check that takes long.
+TEST(RecordingValidation, AStopRequestEndsTheWaitForAnAnswer)
+{
+    // The check answers only when the test is over, whichever way it ends.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    int asked = 0;
+    const bool answer = answeredWithin(
+        [released] {
+            released.wait();
+            return true;
+        },
+        std::chrono::minutes(1), [&asked] { return ++asked >= 3; });
+    release.set_value();
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(asked, 3) << "asked while it waits, and no more once it said stop";
 }
 
 }  // namespace

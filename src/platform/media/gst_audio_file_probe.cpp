@@ -36,7 +36,8 @@ bool saysTheFileHoldsNoAudio(const GError& error)
 
 }  // namespace
 
-AudioDecoding decodeFirstAudio(const std::filesystem::path& file, std::chrono::milliseconds timeout)
+AudioDecoding decodeFirstAudio(const std::filesystem::path& file, std::chrono::milliseconds timeout,
+                               const std::function<bool()>& shouldStop)
 {
     gst_init(nullptr, nullptr);
     GError* rawError = nullptr;
@@ -61,6 +62,8 @@ AudioDecoding decodeFirstAudio(const std::filesystem::path& file, std::chrono::m
 
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
+        if (shouldStop && shouldStop())
+            return stopped(AudioDecoding::unknown);
         const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(decodePollInterval).count();
         const gst::SamplePtr sample(gst_app_sink_try_pull_sample(GST_APP_SINK(sink.get()), wait));
         if (sample) {
