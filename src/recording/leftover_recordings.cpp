@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <variant>
 
 #include "library/log/app_log.h"
 #include "recording/broadcast_recording_capture.h"
@@ -70,16 +71,19 @@ LeftoverRecording finishOne(const LockedPartialFile& file, const std::filesystem
         break;
     }
 
-    const std::filesystem::path finalFile = partial.parent_path() / finalName;
-    if (const int error = moveWithoutReplacing(partial, finalFile)) {
+    // When a file or a link has the final name, the next free name beside it: the audio
+    // neither stays hidden nor replaces anything.
+    std::variant<std::filesystem::path, int> moved = moveToFreeName(partial, partial.parent_path() / finalName);
+    if (const int* error = std::get_if<int>(&moved)) {
         // Kept: the file may well be a good recording; nothing is overwritten or lost.
         return LeftoverRecording{
             .partialFile = partial, .outcome = LeftoverRecording::Outcome::kept,
-            .reason = error == EEXIST ? std::string(BroadcastRecordingCapture::kDestinationExists)
-                                      : systemErrorDescription(error)};
+            .reason = *error == EEXIST ? std::string(BroadcastRecordingCapture::kDestinationExists)
+                                       : systemErrorDescription(*error)};
     }
     return LeftoverRecording{.partialFile = partial, .outcome = LeftoverRecording::Outcome::saved,
-                             .finalFile = finalFile, .reason = std::move(judgement.note)};
+                             .finalFile = std::get<std::filesystem::path>(std::move(moved)),
+                             .reason = std::move(judgement.note)};
 }
 
 void logOutcome(const LeftoverRecording& leftover)

@@ -3,10 +3,11 @@
 // Recordings a crash cut off: their hidden partial files stay in the recordings folder, and
 // nothing else would ever show or remove them. An Ogg file is first ended after its last
 // whole page (its writer never wrote the end of the stream). Then each is checked as a
-// stopped recording is and moved to its final name, never over an existing file. Hours of
-// audio may be at stake: a file is removed only when it holds no audio at all (too short, or
-// nothing decodes); one that a stricter check refuses but that decodes, or that cannot be
-// judged, is saved all the same. Files of a recording that still runs (they are locked) are left alone.
+// stopped recording is and moved to its final name, or to the next free name beside it when
+// that is taken, never over an existing file. Hours of audio may be at stake: a file is
+// removed only when it holds no audio at all (too short, or nothing decodes); one that a
+// stricter check refuses but that decodes, or that cannot be judged, is saved all the same.
+// Files of a recording that still runs (they are locked) are left alone.
 
 #include <filesystem>
 #include <functional>

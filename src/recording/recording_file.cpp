@@ -6,10 +6,26 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <system_error>
 #include <utility>
 
 namespace tovalune {
+
+namespace {
+
+// `wanted` for the first attempt, then "Name (2).mp3", "Name (3).mp3", ...
+std::filesystem::path numberedName(const std::filesystem::path& wanted, int attempt)
+{
+    if (attempt <= 1)
+        return wanted;
+    std::filesystem::path numbered = wanted;
+    numbered.replace_filename(wanted.stem().string() + " (" + std::to_string(attempt) + ")" +
+                              wanted.extension().string());
+    return numbered;
+}
+
+}  // namespace
 
 std::string systemErrorDescription(int errorNumber)
 {
@@ -27,6 +43,20 @@ int moveWithoutReplacing(const std::filesystem::path& from, const std::filesyste
         return errno;
     ::unlink(from.c_str());
     return 0;
+}
+
+std::variant<std::filesystem::path, int> moveToFreeName(const std::filesystem::path& from,
+                                                        const std::filesystem::path& wanted)
+{
+    for (int attempt = 1; attempt <= kFreeNameAttempts; ++attempt) {
+        std::filesystem::path target = numberedName(wanted, attempt);
+        const int error = moveWithoutReplacing(from, target);
+        if (error == 0)
+            return target;
+        if (error != EEXIST)
+            return error;
+    }
+    return EEXIST;
 }
 
 RecordingFile::Opened RecordingFile::create(const std::filesystem::path& path, WriteCall write)

@@ -110,13 +110,16 @@ TEST_F(LeftoverRecordingsTest, LeftoversAreSavedOrRemovedAndNothingIsOverwritten
     writeBytes(folder.file(partialName("Noise", "22222222", "aac")), std::vector<std::uint8_t>(4096, 0x5A));
     writeBytes(folder.file(partialName("Short", "33333333", "mp3")),
                std::vector<std::uint8_t>(mp3.begin(), mp3.begin() + 1000));
-    // Its final name is taken by another file.
+    // Its final name is taken by another file, and the next one by a link.
     writeBytes(folder.file(partialName("Taken", "44444444", "mp3")), mp3);
     folder.writeFile(finalName("Taken", "44444444", "mp3"), "someone else's file");
+    const std::string secondName = "Taken" + kDash + "2026-12-16 13.05.09" + kDash + "44444444 (2).mp3";
+    const std::string freeName = "Taken" + kDash + "2026-12-16 13.05.09" + kDash + "44444444 (3).mp3";
     // Not ours, or not a plain file.
     folder.writeFile(".notes.partial.mp3", "x");
     folder.writeFile("Talk.mp3", "x");
     std::filesystem::create_symlink(folder.file("Talk.mp3"), folder.file(partialName("Link", "55555555", "mp3")));
+    std::filesystem::create_symlink(folder.file("Talk.mp3"), folder.file(secondName));
 
     auto sink = std::make_shared<platform::MemoryLogSink>();
     AppLog::configure(nullptr, sink);
@@ -132,17 +135,21 @@ TEST_F(LeftoverRecordingsTest, LeftoversAreSavedOrRemovedAndNothingIsOverwritten
          folder.file(finalName("Jazz", "1A2B3C4D", "mp3")), ""},
         {folder.file(partialName("Noise", "22222222", "aac")), Outcome::removed, {}, noAudio},
         {folder.file(partialName("Short", "33333333", "mp3")), Outcome::removed, {}, "fewer than 1024 bytes"},
-        {folder.file(partialName("Taken", "44444444", "mp3")), Outcome::kept, {},
-         "A file with the generated name already exists."},
+        {folder.file(partialName("Taken", "44444444", "mp3")), Outcome::saved, folder.file(freeName), ""},
     };
     EXPECT_EQ(finished, expected);
 
     EXPECT_EQ(namesIn(folder.path()),
-              (std::set<std::string>{finalName("Jazz", "1A2B3C4D", "mp3"), partialName("Taken", "44444444", "mp3"),
-                                     finalName("Taken", "44444444", "mp3"), ".notes.partial.mp3", "Talk.mp3",
+              (std::set<std::string>{finalName("Jazz", "1A2B3C4D", "mp3"), finalName("Taken", "44444444", "mp3"),
+                                     secondName, freeName, ".notes.partial.mp3", "Talk.mp3",
                                      partialName("Link", "55555555", "mp3")}));
     EXPECT_EQ(readBytes(folder.file(finalName("Jazz", "1A2B3C4D", "mp3"))), mp3);
-    EXPECT_EQ(readBytes(folder.file(finalName("Taken", "44444444", "mp3"))).size(), 19u);
+    EXPECT_EQ(readBytes(folder.file(freeName)), mp3);
+    const std::string other = "someone else's file";
+    EXPECT_EQ(readBytes(folder.file(finalName("Taken", "44444444", "mp3"))),
+              std::vector<std::uint8_t>(other.begin(), other.end()));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.file(secondName)));
+    EXPECT_EQ(readBytes(folder.file("Talk.mp3")), std::vector<std::uint8_t>{'x'});
 
     const std::vector<std::string> messages = sink->messages();
     const auto logged = [&messages](const std::string& text) {
@@ -151,9 +158,7 @@ TEST_F(LeftoverRecordingsTest, LeftoversAreSavedOrRemovedAndNothingIsOverwritten
     EXPECT_TRUE(logged("unfinished recording saved path=" + folder.file(finalName("Jazz", "1A2B3C4D", "mp3")).string()));
     EXPECT_TRUE(logged("unfinished recording removed path=" +
                        folder.file(partialName("Noise", "22222222", "aac")).string() + " reason=" + noAudio));
-    EXPECT_TRUE(logged("unfinished recording kept path=" +
-                       folder.file(partialName("Taken", "44444444", "mp3")).string() +
-                       " reason=A file with the generated name already exists."));
+    EXPECT_TRUE(logged("unfinished recording saved path=" + folder.file(freeName).string()));
 }
 
 TEST_F(LeftoverRecordingsTest, TheFileOfARunningRecordingIsLeftAlone)
