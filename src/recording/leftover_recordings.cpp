@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <variant>
 
 #include "library/log/app_log.h"
 #include "recording/broadcast_recording_capture.h"
@@ -34,7 +35,7 @@ bool isOgg(std::string_view extension)
 
 LeftoverRecording finishOne(const LockedPartialFile& file, const std::filesystem::path& partial,
                             const std::string& finalName, const RecordingValidator& validator,
-                            const std::function<bool()>& shouldStop)
+                            const StopRequest& shouldStop)
 {
     const auto removed = [&partial](std::string_view reason) {
         std::error_code ignored;
@@ -70,16 +71,19 @@ LeftoverRecording finishOne(const LockedPartialFile& file, const std::filesystem
         break;
     }
 
-    const std::filesystem::path finalFile = partial.parent_path() / finalName;
-    if (const int error = moveWithoutReplacing(partial, finalFile)) {
+    // When a file or a link has the final name, the next free name beside it: the audio
+    // neither stays hidden nor replaces anything.
+    std::variant<std::filesystem::path, int> moved = moveToFreeName(partial, partial.parent_path() / finalName);
+    if (const int* error = std::get_if<int>(&moved)) {
         // Kept: the file may well be a good recording; nothing is overwritten or lost.
         return LeftoverRecording{
             .partialFile = partial, .outcome = LeftoverRecording::Outcome::kept,
-            .reason = error == EEXIST ? std::string(BroadcastRecordingCapture::kDestinationExists)
-                                      : systemErrorDescription(error)};
+            .reason = *error == EEXIST ? std::string(BroadcastRecordingCapture::kDestinationExists)
+                                       : systemErrorDescription(*error)};
     }
     return LeftoverRecording{.partialFile = partial, .outcome = LeftoverRecording::Outcome::saved,
-                             .finalFile = finalFile, .reason = std::move(judgement.note)};
+                             .finalFile = std::get<std::filesystem::path>(std::move(moved)),
+                             .reason = std::move(judgement.note)};
 }
 
 void logOutcome(const LeftoverRecording& leftover)
@@ -114,7 +118,7 @@ void logOutcome(const LeftoverRecording& leftover)
 
 std::vector<LeftoverRecording> finishLeftoverRecordings(const std::filesystem::path& folder,
                                                         const RecordingValidator& validator,
-                                                        const std::function<bool()>& shouldStop)
+                                                        const StopRequest& shouldStop)
 {
     std::vector<std::pair<std::filesystem::path, std::string>> candidates;
     std::error_code error;

@@ -3,10 +3,11 @@
 // Recordings a crash cut off: their hidden partial files stay in the recordings folder, and
 // nothing else would ever show or remove them. An Ogg file is first ended after its last
 // whole page (its writer never wrote the end of the stream). Then each is checked as a
-// stopped recording is and moved to its final name, never over an existing file. Hours of
-// audio may be at stake: a file is removed only when it holds no audio at all (too short, or
-// nothing decodes); one that a stricter check refuses but that decodes, or that cannot be
-// judged, is saved all the same. Files of a recording that still runs (they are locked) are left alone.
+// stopped recording is and moved to its final name, or to the next free name beside it when
+// that is taken, never over an existing file. Hours of audio may be at stake: a file is
+// removed only when it holds no audio at all (too short, or nothing decodes); one that a
+// stricter check refuses but that decodes, or that cannot be judged, is saved all the same.
+// Files of a recording that still runs (they are locked) are left alone.
 
 #include <filesystem>
 #include <functional>
@@ -31,10 +32,11 @@ struct LeftoverRecording {
 };
 
 // Finishes every leftover partial file of ours in `folder` and logs each outcome. Blocks
-// while `validator` runs (seconds per file). `shouldStop` is asked before each file, and
-// while an Ogg file is read and before it is decoded; a file it stops is left for later.
+// while `validator` runs (seconds per file). `shouldStop` is asked before each file and
+// throughout every step of it (the Ogg repair, the check, the decoding); a file it stops is
+// left as it is for later.
 std::vector<LeftoverRecording> finishLeftoverRecordings(const std::filesystem::path& folder,
                                                         const RecordingValidator& validator,
-                                                        const std::function<bool()>& shouldStop = {});
+                                                        const StopRequest& shouldStop = {});
 
 }  // namespace tovalune

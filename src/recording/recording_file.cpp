@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -17,6 +18,17 @@ namespace {
 
 // Read at a time when a recording is copied out of a folder that went away.
 constexpr std::size_t kCopyBufferBytes = 1 << 20;
+
+// `wanted` for the first attempt, then "Name (2).mp3", "Name (3).mp3", ...
+std::filesystem::path numberedName(const std::filesystem::path& wanted, int attempt)
+{
+    if (attempt <= 1)
+        return wanted;
+    std::filesystem::path numbered = wanted;
+    numbered.replace_filename(wanted.stem().string() + " (" + std::to_string(attempt) + ")" +
+                              wanted.extension().string());
+    return numbered;
+}
 
 }  // namespace
 
@@ -41,15 +53,11 @@ int moveWithoutReplacing(const std::filesystem::path& from, const std::filesyste
 std::variant<std::filesystem::path, int> moveToFreeName(const std::filesystem::path& from,
                                                         const std::filesystem::path& wanted)
 {
-    constexpr int kNamesTried = 1'000;
-    for (int number = 1; number <= kNamesTried; ++number) {
-        std::filesystem::path to = wanted;
-        if (number > 1)
-            to.replace_filename(wanted.stem().string() + " (" + std::to_string(number) + ")" +
-                                wanted.extension().string());
-        const int error = moveWithoutReplacing(from, to);
+    for (int attempt = 1; attempt <= kFreeNameAttempts; ++attempt) {
+        std::filesystem::path target = numberedName(wanted, attempt);
+        const int error = moveWithoutReplacing(from, target);
         if (error == 0)
-            return to;
+            return target;
         if (error != EEXIST)
             return error;
     }

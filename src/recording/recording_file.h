@@ -65,8 +65,13 @@ std::string systemErrorDescription(int errorNumber);
 // that appears at `to` after any check is never replaced.
 int moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Moves `from` to `wanted`, or when that name is taken to the first free one of
-// "name (2).ext", "name (3).ext", …; never replaces a file. The name used, or the error number.
+// Names tried by moveToFreeName. A final name leaves room for " (1000)" within the file
+// system's 255 bytes (see recording_file_name.h).
+inline constexpr int kFreeNameAttempts = 1000;
+
+// Moves `from` to `wanted` ("Name.mp3"), or else to the first free one of "Name (2).mp3",
+// "Name (3).mp3", ... beside it, never over an existing file (nor through a symbolic link).
+// The path it was saved under, or the error number (EEXIST when every name tried was taken).
 std::variant<std::filesystem::path, int> moveToFreeName(const std::filesystem::path& from,
                                                         const std::filesystem::path& wanted);
 

@@ -18,16 +18,17 @@ void appendNote(std::string& notes, std::string_view found)
 }  // namespace
 
 RecordingJudgement judgeRecording(const std::filesystem::path& file, std::string_view fileExtension,
-                                  const RecordingValidator& validator, const std::function<bool()>& shouldStop,
+                                  const RecordingValidator& validator, const StopRequest& shouldStop,
                                   std::string foundBefore)
 {
     using Verdict = RecordingJudgement::Verdict;
-    if (!validator || validator(file, fileExtension))
+    const auto stopRequested = [&shouldStop] { return shouldStop && shouldStop(); };
+    if (!validator || validator(file, fileExtension, shouldStop))
         return {.verdict = Verdict::keep, .note = std::move(foundBefore)};
-    if (shouldStop && shouldStop())
+    if (stopRequested())
         return {.verdict = Verdict::notJudged};
     std::string_view found = kRefusedUndecided;
-    switch (platform::decodeFirstAudio(file, kRecordingValidationTimeLimit)) {
+    switch (platform::decodeFirstAudio(file, kRecordingValidationTimeLimit, shouldStop)) {
     case platform::AudioDecoding::nothingDecodes:
         return {.verdict = Verdict::remove,
                 .note = std::string(foundBefore == kNoWholeOggPage ? kNoWholeOggPage : kNoAudioDecodes)};
@@ -35,6 +36,8 @@ RecordingJudgement judgeRecording(const std::filesystem::path& file, std::string
         found = kRefusedButDecodes;
         break;
     case platform::AudioDecoding::unknown:
+        if (stopRequested())
+            return {.verdict = Verdict::notJudged};
         break;
     }
     appendNote(foundBefore, found);

@@ -35,9 +35,10 @@ inline constexpr std::string_view kRefusedButDecodes = "the recording check fail
 inline constexpr std::string_view kRefusedUndecided = "the recording check failed, and decoding gave no answer";
 
 // `foundBefore`: what the Ogg repair found ("no whole Ogg page" becomes the reason when nothing
-// decodes). `shouldStop` is asked before the decoding, which may take as long again as the check.
+// decodes). `shouldStop` goes to the check and the decoding, and is asked between them: a file
+// whose judgement it cut short is `notJudged`.
 RecordingJudgement judgeRecording(const std::filesystem::path& file, std::string_view fileExtension,
-                                  const RecordingValidator& validator, const std::function<bool()>& shouldStop = {},
+                                  const RecordingValidator& validator, const StopRequest& shouldStop = {},
                                   std::string foundBefore = {});
 
 }  // namespace tovalune

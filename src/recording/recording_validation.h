@@ -11,20 +11,25 @@
 
 namespace tovalune {
 
-// Asked by long work; true: stop as soon as possible. Empty: never.
+// True: stop as soon as possible (the program quits). Empty: never.
 using StopRequest = std::function<bool()>;
 
-// A file and the extension of its format ("mp3", "aac", "ts", "mp4", "opus", "ogg").
-using RecordingValidator = std::function<bool(const std::filesystem::path& file, std::string_view fileExtension)>;
+// A file and the extension of its format ("mp3", "aac", "ts", "mp4", "opus", "ogg"). A check
+// that is asked to stop answers false.
+using RecordingValidator = std::function<bool(const std::filesystem::path& file, std::string_view fileExtension,
+                                              const StopRequest& shouldStop)>;
 
 // The wait for the audio-stream check; it holds the capture's queue and, through the
 // recorder's stop, the main thread.
 inline constexpr std::chrono::milliseconds kRecordingValidationTimeLimit{10'000};
 
-bool defaultRecordingValidator(const std::filesystem::path& file, std::string_view fileExtension);
+bool defaultRecordingValidator(const std::filesystem::path& file, std::string_view fileExtension,
+                               const StopRequest& shouldStop = {});
 
 // Runs `check` on a thread of its own and returns its answer, or false when none came
-// within `limit`. A late answer is dropped; the check must own everything it uses.
-bool answeredWithin(std::function<bool()> check, std::chrono::milliseconds limit);
+// within `limit` or soon after `shouldStop` said stop. A late answer is dropped; the check
+// must own everything it uses.
+bool answeredWithin(std::function<bool()> check, std::chrono::milliseconds limit,
+                    const StopRequest& shouldStop = {});
 
 }  // namespace tovalune

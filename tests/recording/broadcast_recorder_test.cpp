@@ -31,7 +31,7 @@ protected:
         services.notificationCenter = &center;
         services.defaults = defaults;
         services.fixedFolder = std::move(recordings);
-        services.validator = [](const std::filesystem::path&, std::string_view) { return true; };
+        services.validator = [](const std::filesystem::path&, std::string_view, const StopRequest&) { return true; };
         auto made = std::make_unique<BroadcastRecorder>(mainThread, std::move(services));
         made->setOnFailureFallback([this](const std::string& message, const std::optional<std::filesystem::path>&) {
             fallbacks.push_back(message);

@@ -36,8 +36,8 @@ protected:
                       failures.push_back(ended.message);
                       endings.push_back(ended.ending);
                   },
-              .outputValidator = [this](const std::filesystem::path&,
-                                        std::string_view) { return validatorAnswer.load(); },
+              .outputValidator = [this](const std::filesystem::path&, std::string_view,
+                                        const StopRequest&) { return validatorAnswer.load(); },
               .writeCall =
                   [this](int fd, const void* bytes, std::size_t count) -> ssize_t {
                       if (failWrites) {

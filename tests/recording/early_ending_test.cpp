@@ -272,9 +272,9 @@ TEST_F(EarlyEndingTest, AStopKeepsAFileThatDecodesWhenTheCheckRefusesOrNeverAnsw
     const std::unique_ptr<std::promise<void>, void (*)(std::promise<void>*)> releaseAtEnd(
         release.get(), [](std::promise<void>* promise) { promise->set_value(); });
     const std::vector<std::pair<std::string, RecordingValidator>> checks = {
-        {"refuses", [](const std::filesystem::path&, std::string_view) { return false; }},
+        {"refuses", [](const std::filesystem::path&, std::string_view, const StopRequest&) { return false; }},
         {"never answers",
-         [released](const std::filesystem::path&, std::string_view) {
+         [released](const std::filesystem::path&, std::string_view, const StopRequest&) {
              return answeredWithin(
                  [released] {
                      released.wait();
@@ -346,10 +346,11 @@ TEST_F(EarlyEndingTest, FinishingNeverHoldsUpTheMainThread)
                                                                           [](CheckGate* held) { held->open(); });
         std::future<void> checking = gate->entered.get_future();
         writeBudget->store(std::numeric_limits<std::size_t>::max());
-        makeRecorder([gate](const std::filesystem::path& file, std::string_view extension) {
+        makeRecorder([gate](const std::filesystem::path& file, std::string_view extension,
+                            const StopRequest& shouldStop) {
             gate->enter();
             gate->opened.wait();
-            return defaultRecordingValidator(file, extension);
+            return defaultRecordingValidator(file, extension, shouldStop);
         });
         const std::size_t toldBefore = center.requests.size();
         std::vector<BroadcastRecordingState::Case> states;

@@ -23,6 +23,7 @@
 #include "support/encoded_audio_fixtures.h"
 #include "support/fake_notification_center.h"
 #include "support/gst_ogg_media.h"
+#include "support/ogg_test_streams.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 
@@ -109,13 +110,16 @@ TEST_F(LeftoverRecordingsTest, LeftoversAreSavedOrRemovedAndNothingIsOverwritten
     writeBytes(folder.file(partialName("Noise", "22222222", "aac")), std::vector<std::uint8_t>(4096, 0x5A));
     writeBytes(folder.file(partialName("Short", "33333333", "mp3")),
                std::vector<std::uint8_t>(mp3.begin(), mp3.begin() + 1000));
-    // Its final name is taken by another file.
+    // Its final name is taken by another file, and the next one by a link.
     writeBytes(folder.file(partialName("Taken", "44444444", "mp3")), mp3);
     folder.writeFile(finalName("Taken", "44444444", "mp3"), "someone else's file");
+    const std::string secondName = "Taken" + kDash + "2026-12-16 13.05.09" + kDash + "44444444 (2).mp3";
+    const std::string freeName = "Taken" + kDash + "2026-12-16 13.05.09" + kDash + "44444444 (3).mp3";
     // Not ours, or not a plain file.
     folder.writeFile(".notes.partial.mp3", "x");
     folder.writeFile("Talk.mp3", "x");
     std::filesystem::create_symlink(folder.file("Talk.mp3"), folder.file(partialName("Link", "55555555", "mp3")));
+    std::filesystem::create_symlink(folder.file("Talk.mp3"), folder.file(secondName));
 
     auto sink = std::make_shared<platform::MemoryLogSink>();
     AppLog::configure(nullptr, sink);
@@ -131,17 +135,21 @@ TEST_F(LeftoverRecordingsTest, LeftoversAreSavedOrRemovedAndNothingIsOverwritten
          folder.file(finalName("Jazz", "1A2B3C4D", "mp3")), ""},
         {folder.file(partialName("Noise", "22222222", "aac")), Outcome::removed, {}, noAudio},
         {folder.file(partialName("Short", "33333333", "mp3")), Outcome::removed, {}, "fewer than 1024 bytes"},
-        {folder.file(partialName("Taken", "44444444", "mp3")), Outcome::kept, {},
-         "A file with the generated name already exists."},
+        {folder.file(partialName("Taken", "44444444", "mp3")), Outcome::saved, folder.file(freeName), ""},
     };
     EXPECT_EQ(finished, expected);
 
     EXPECT_EQ(namesIn(folder.path()),
-              (std::set<std::string>{finalName("Jazz", "1A2B3C4D", "mp3"), partialName("Taken", "44444444", "mp3"),
-                                     finalName("Taken", "44444444", "mp3"), ".notes.partial.mp3", "Talk.mp3",
+              (std::set<std::string>{finalName("Jazz", "1A2B3C4D", "mp3"), finalName("Taken", "44444444", "mp3"),
+                                     secondName, freeName, ".notes.partial.mp3", "Talk.mp3",
                                      partialName("Link", "55555555", "mp3")}));
     EXPECT_EQ(readBytes(folder.file(finalName("Jazz", "1A2B3C4D", "mp3"))), mp3);
-    EXPECT_EQ(readBytes(folder.file(finalName("Taken", "44444444", "mp3"))).size(), 19u);
+    EXPECT_EQ(readBytes(folder.file(freeName)), mp3);
+    const std::string other = "someone else's file";
+    EXPECT_EQ(readBytes(folder.file(finalName("Taken", "44444444", "mp3"))),
+              std::vector<std::uint8_t>(other.begin(), other.end()));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.file(secondName)));
+    EXPECT_EQ(readBytes(folder.file("Talk.mp3")), std::vector<std::uint8_t>{'x'});
 
     const std::vector<std::string> messages = sink->messages();
     const auto logged = [&messages](const std::string& text) {
@@ -150,9 +158,7 @@ TEST_F(LeftoverRecordingsTest, LeftoversAreSavedOrRemovedAndNothingIsOverwritten
     EXPECT_TRUE(logged("unfinished recording saved path=" + folder.file(finalName("Jazz", "1A2B3C4D", "mp3")).string()));
     EXPECT_TRUE(logged("unfinished recording removed path=" +
                        folder.file(partialName("Noise", "22222222", "aac")).string() + " reason=" + noAudio));
-    EXPECT_TRUE(logged("unfinished recording kept path=" +
-                       folder.file(partialName("Taken", "44444444", "mp3")).string() +
-                       " reason=A file with the generated name already exists."));
+    EXPECT_TRUE(logged("unfinished recording saved path=" + folder.file(freeName).string()));
 }
 
 TEST_F(LeftoverRecordingsTest, TheFileOfARunningRecordingIsLeftAlone)
@@ -331,6 +337,86 @@ TEST_F(LeftoverRecordingsTest, OnlyAFileOfOneNameIsRepairedAndQuittingLeavesLeft
     EXPECT_EQ(stopped, (std::vector<LeftoverRecording>{
                            {second, Outcome::kept, {}, "the program quit before it was checked"}}));
     EXPECT_EQ(readBytes(second), cut);
+}
+
+// Counts its questions and says stop from the `stopAt`th on (never when 0).
+StopRequest stopAtQuestion(int& asked, int stopAt)
+{
+    return [&asked, stopAt] { return ++asked >= stopAt && stopAt > 0; };
+}
+
+// Reading back a long file of tiny pages takes long; a quitting program must not wait for it.
+TEST_F(LeftoverRecordingsTest, QuittingStopsTheCheckOfALargeOggLeftoverAndLeavesItForTheNextStart)
+{
+    // About 3 MB: a whole Opus stream of pages of one 40-byte packet each.
+    test::SyntheticOggStream stream(9, OggStreamCodec::opus);
+    std::vector<std::uint8_t> whole = stream.headerPages();
+    constexpr int kAudioPages = 45'000;
+    for (int page = 1; page <= kAudioPages; ++page) {
+        const OggBytes next = stream.audioPage(static_cast<std::uint64_t>(page) * 960,
+                                               page == kAudioPages ? ogg_layout::lastPageFlag : 0);
+        whole.insert(whole.end(), next.begin(), next.end());
+    }
+    const std::string name = partialName("Jazz", "1A2B3C4D", "opus");
+
+    // A rehearsal on a copy: how often a whole pass asks, and how often the check within it.
+    const test::TempDir rehearsal("tovalune-leftover-rehearsal");
+    writeBytes(rehearsal.file(name), whole);
+    int passQuestions = 0;
+    const auto rehearsed = finishLeftoverRecordings(rehearsal.path(), &defaultRecordingValidator,
+                                                    stopAtQuestion(passQuestions, 0));
+    ASSERT_EQ(rehearsed.size(), 1u);
+    ASSERT_EQ(rehearsed[0].outcome, Outcome::saved) << rehearsed[0].reason;
+    ASSERT_EQ(readBytes(rehearsed[0].finalFile), whole) << "a whole stream needs no repair";
+    int checkQuestions = 0;
+    ASSERT_TRUE(recordedOggFileIsComplete(rehearsed[0].finalFile, OggStreamCodec::opus,
+                                          stopAtQuestion(checkQuestions, 0)));
+    ASSERT_GE(checkQuestions, 20);
+    ASSERT_GT(passQuestions, checkQuestions);
+
+    // The check is the pass's last step: the quit comes halfway through its reading.
+    const std::filesystem::path partial = folder.file(name);
+    writeBytes(partial, whole);
+    const int quitAt = passQuestions - checkQuestions / 2;
+    int asked = 0;
+    const auto stopped =
+        finishLeftoverRecordings(folder.path(), &defaultRecordingValidator, stopAtQuestion(asked, quitAt));
+    EXPECT_EQ(stopped, (std::vector<LeftoverRecording>{
+                           {partial, Outcome::kept, {}, "the program quit before it was checked"}}));
+    // Once more after the check: its "no" is told from a refusal by asking again.
+    EXPECT_EQ(asked, quitAt + 1) << "nothing more is read once it says stop";
+    EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{name});
+    EXPECT_EQ(readBytes(partial), whole);
+
+    // The next start finishes it.
+    const auto finished = finishLeftoverRecordings(folder.path(), &defaultRecordingValidator);
+    const std::filesystem::path saved = folder.file(finalName("Jazz", "1A2B3C4D", "opus"));
+    EXPECT_EQ(finished, (std::vector<LeftoverRecording>{{partial, Outcome::saved, saved, ""}}));
+    EXPECT_EQ(readBytes(saved), whole);
+}
+
+// Decoding a file the check refused may take seconds as well.
+TEST_F(LeftoverRecordingsTest, QuittingWhileARefusedLeftoverIsDecodedLeavesItForTheNextStart)
+{
+    const auto mp3 = test::encodeToneFixture("mp3", 2.0);
+    ASSERT_FALSE(mp3.empty());
+    const std::filesystem::path partial = folder.file(partialName("Jazz", "1A2B3C4D", "mp3"));
+    writeBytes(partial, mp3);
+    const RecordingValidator refuses = [](const std::filesystem::path&, std::string_view, const StopRequest&) {
+        return false;
+    };
+
+    // Asked before the file and after the check refused it; the third question is the decoding's.
+    int asked = 0;
+    const auto stopped = finishLeftoverRecordings(folder.path(), refuses, stopAtQuestion(asked, 3));
+    EXPECT_EQ(stopped, (std::vector<LeftoverRecording>{
+                           {partial, Outcome::kept, {}, "the program quit before it was checked"}}));
+    EXPECT_EQ(readBytes(partial), mp3);
+
+    const auto finished = finishLeftoverRecordings(folder.path(), refuses);
+    const std::filesystem::path saved = folder.file(finalName("Jazz", "1A2B3C4D", "mp3"));
+    EXPECT_EQ(finished, (std::vector<LeftoverRecording>{
+                            {partial, Outcome::saved, saved, "the recording check failed, but its audio decodes"}}));
 }
 
 TEST_F(LeftoverRecordingsTest, SavedLeftoversAreAnnouncedInOneNotification)

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <future>
+#include <iterator>
 #include <thread>
+#include <variant>
 
 #include "capture_session_fixture.h"
+#include "recording/recording_file.h"
 #include "recording/recording_file_name.h"
 #include "recording/recording_validation.h"
 #include "support/encoded_audio_fixtures.h"
@@ -319,6 +325,78 @@ TEST(RecordingValidation, TheDefaultValidatorFindsAudio)
     EXPECT_TRUE(defaultRecordingValidator(audio, "mp3"));
     EXPECT_FALSE(defaultRecordingValidator(text, "mp3"));
     EXPECT_FALSE(defaultRecordingValidator(text, "opus"));
+    EXPECT_FALSE(defaultRecordingValidator(audio, "mp3", [] { return true; })) << "asked to stop";
+}
+
+// A quitting program does not wait out the limit for a check that takes long.
+TEST(RecordingValidation, AStopRequestEndsTheWaitForAnAnswer)
+{
+    // The check answers only when the test is over, whichever way it ends.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    int asked = 0;
+    const bool answer = answeredWithin(
+        [released] {
+            released.wait();
+            return true;
+        },
+        std::chrono::minutes(1), [&asked] { return ++asked >= 3; });
+    release.set_value();
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(asked, 3) << "asked while it waits, and no more once it said stop";
+}
+
+// A recording whose name is taken is saved beside it under the first free numbered name,
+// never over another file.
+TEST(RecordingFileMove, ATakenNameGivesTheNextFreeNameBesideIt)
+{
+    const auto textOf = [](const std::filesystem::path& file) {
+        std::ifstream stream(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    };
+    const std::string recorded = "Jazz \u2014 2026-12-17 10.03.39 \u2014 7ED1EB6E";
+    const struct {
+        std::string wanted;
+        std::vector<std::string> taken;
+        std::string savedAs;
+    } cases[] = {
+        {recorded + ".mp3", {}, recorded + ".mp3"},
+        {recorded + ".mp3", {recorded + ".mp3"}, recorded + " (2).mp3"},
+        {recorded + ".mp3", {recorded + ".mp3", recorded + " (2).mp3", recorded + " (3).mp3"}, recorded + " (4).mp3"},
+        {recorded + ".mp3", {recorded + ".mp3", recorded + " (3).mp3"}, recorded + " (2).mp3"},
+        {"Radio 1.5 FM.opus", {"Radio 1.5 FM.opus"}, "Radio 1.5 FM (2).opus"},
+        {"Radio", {"Radio"}, "Radio (2)"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.savedAs);
+        const test::TempDir folder("tovalune-free-name");
+        const auto from = folder.writeFile(".recording.partial.mp3", "audio");
+        for (const std::string& name : row.taken)
+            folder.writeFile(name, "taken " + name);
+        const auto moved = moveToFreeName(from, folder.file(row.wanted));
+        ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(moved)) << std::get<int>(moved);
+        EXPECT_EQ(std::get<std::filesystem::path>(moved), folder.file(row.savedAs));
+        EXPECT_EQ(textOf(folder.file(row.savedAs)), "audio");
+        EXPECT_FALSE(std::filesystem::exists(from));
+        for (const std::string& name : row.taken)
+            EXPECT_EQ(textOf(folder.file(name)), "taken " + name);
+    }
+
+    // A link in the way is a taken name, never followed.
+    const test::TempDir folder("tovalune-free-name");
+    const auto from = folder.writeFile(".recording.partial.mp3", "audio");
+    std::filesystem::create_symlink(folder.file("elsewhere.mp3"), folder.file("Jazz.mp3"));
+    EXPECT_EQ(moveToFreeName(from, folder.file("Jazz.mp3")),
+              (std::variant<std::filesystem::path, int>(folder.file("Jazz (2).mp3"))));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("elsewhere.mp3")));
+
+    // Errors: the file to move is gone; every name tried is taken (the file stays).
+    EXPECT_EQ(moveToFreeName(from, folder.file("Other.mp3")), (std::variant<std::filesystem::path, int>(ENOENT)));
+    const auto again = folder.writeFile(".again.partial.mp3", "audio");
+    for (int number = 1; number <= kFreeNameAttempts; ++number)
+        folder.writeFile(number == 1 ? "Full.mp3" : "Full (" + std::to_string(number) + ").mp3", "");
+    EXPECT_EQ(moveToFreeName(again, folder.file("Full.mp3")), (std::variant<std::filesystem::path, int>(EEXIST)));
+    EXPECT_EQ(textOf(again), "audio");
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gst/app/gstappsink.h>
 #include <gst/pbutils/pbutils.h>
 
+#include <atomic>
 #include <memory>
+#include <string_view>
 
 #include "platform/media/gst_handles.h"
 
@@ -34,22 +36,66 @@ bool saysTheFileHoldsNoAudio(const GError& error)
             error.code == GST_STREAM_ERROR_FORMAT);
 }
 
+// What decodebin has shown of the file so far; written by its streaming thread.
+struct DecodedStreams {
+    // audioconvert's sink pad: the first decoded audio stream is linked to it.
+    gst::PadPtr audioEntry;
+    std::atomic<bool> audioLinked{false};
+    // decodebin has shown every stream it found.
+    std::atomic<bool> allShown{false};
+};
+
+bool hasAudioCaps(GstPad* pad)
+{
+    gst::CapsPtr caps(gst_pad_get_current_caps(pad));
+    if (!caps)
+        caps.reset(gst_pad_query_caps(pad, nullptr));
+    return caps && gst_caps_get_size(caps.get()) > 0 &&
+           std::string_view(gst_structure_get_name(gst_caps_get_structure(caps.get(), 0))).starts_with("audio/");
+}
+
+void onDecodedPadAdded(GstElement* /*decoder*/, GstPad* pad, gpointer data)
+{
+    auto& streams = *static_cast<DecodedStreams*>(data);
+    if (streams.audioLinked.load() || !hasAudioCaps(pad))
+        return;
+    // A stream of audio that is not decoded (no decoder installed) does not link.
+    if (GST_PAD_LINK_SUCCESSFUL(gst_pad_link(pad, streams.audioEntry.get())))
+        streams.audioLinked.store(true);
+}
+
+void onNoMoreDecodedPads(GstElement* /*decoder*/, gpointer data)
+{
+    static_cast<DecodedStreams*>(data)->allShown.store(true);
+}
+
 }  // namespace
 
-AudioDecoding decodeFirstAudio(const std::filesystem::path& file, std::chrono::milliseconds timeout)
+AudioDecoding decodeFirstAudio(const std::filesystem::path& file, std::chrono::milliseconds timeout,
+                               const std::function<bool()>& shouldStop)
 {
     gst_init(nullptr, nullptr);
+    // Outlives the pipeline: decodebin's streaming thread reports to it until the pipeline stops.
+    DecodedStreams streams;
     GError* rawError = nullptr;
-    GstElement* parsed = gst_parse_launch(
-        "filesrc name=source ! decodebin ! audioconvert ! appsink name=sink sync=false max-buffers=1", &rawError);
+    GstElement* parsed = gst_parse_launch("filesrc name=source ! decodebin name=decoder "
+                                          "audioconvert name=convert ! appsink name=sink sync=false max-buffers=1",
+                                          &rawError);
     gst::ElementPtr pipeline(parsed != nullptr ? GST_ELEMENT(gst_object_ref_sink(parsed)) : nullptr);
     gst::ErrorPtr error(rawError);
     if (!pipeline || error)
         return AudioDecoding::unknown;
     const gst::ElementPtr source(gst_bin_get_by_name(GST_BIN(pipeline.get()), "source"));
+    const gst::ElementPtr decoder(gst_bin_get_by_name(GST_BIN(pipeline.get()), "decoder"));
+    const gst::ElementPtr convert(gst_bin_get_by_name(GST_BIN(pipeline.get()), "convert"));
     const gst::ElementPtr sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "sink"));
-    if (!source || !sink)
+    if (!source || !decoder || !convert || !sink)
         return AudioDecoding::unknown;
+    streams.audioEntry.reset(gst_element_get_static_pad(convert.get(), "sink"));
+    if (!streams.audioEntry)
+        return AudioDecoding::unknown;
+    g_signal_connect(decoder.get(), "pad-added", G_CALLBACK(onDecodedPadAdded), &streams);
+    g_signal_connect(decoder.get(), "no-more-pads", G_CALLBACK(onNoMoreDecodedPads), &streams);
     g_object_set(source.get(), "location", file.c_str(), nullptr);
     const gst::BusPtr bus(gst_element_get_bus(pipeline.get()));
     const auto stopped = [&pipeline](AudioDecoding answer) {
@@ -61,6 +107,8 @@ AudioDecoding decodeFirstAudio(const std::filesystem::path& file, std::chrono::m
 
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
+        if (shouldStop && shouldStop())
+            return stopped(AudioDecoding::unknown);
         const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(decodePollInterval).count();
         const gst::SamplePtr sample(gst_app_sink_try_pull_sample(GST_APP_SINK(sink.get()), wait));
         if (sample) {
@@ -79,6 +127,11 @@ AudioDecoding decodeFirstAudio(const std::filesystem::path& file, std::chrono::m
             return stopped(failure && saysTheFileHoldsNoAudio(*failure) ? AudioDecoding::nothingDecodes
                                                                         : AudioDecoding::unknown);
         }
+        // Every stream is shown and none is audio that decodes: nothing will ever reach the
+        // sink. A file typed as something else (an MP3 cut that begins like subtitles) may hold
+        // good audio all the same, so this is no answer.
+        if (streams.allShown.load() && !streams.audioLinked.load())
+            return stopped(AudioDecoding::unknown);
     }
     return stopped(AudioDecoding::unknown);
 }

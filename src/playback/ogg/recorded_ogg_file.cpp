@@ -79,7 +79,8 @@ bool isHarmlessTail(std::span<const std::uint8_t> tail) {
 
 }  // namespace
 
-bool recordedOggFileIsComplete(const std::filesystem::path& file, OggStreamCodec codec) {
+bool recordedOggFileIsComplete(const std::filesystem::path& file, OggStreamCodec codec,
+                               const std::function<bool()>& shouldStop) {
     std::ifstream stream(file, std::ios::binary);
     if (!stream) {
         return false;
@@ -88,6 +89,9 @@ bool recordedOggFileIsComplete(const std::filesystem::path& file, OggStreamCodec
     OggFileCheck check;
     OggBytes chunk(readChunkSize);
     while (stream) {
+        if (shouldStop && shouldStop()) {
+            return false;
+        }
         stream.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
         if (stream.bad()) {
             return false;

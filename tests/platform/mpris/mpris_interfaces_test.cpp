@@ -1,5 +1,6 @@
 #include "support/mpris_test_fixture.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusObjectPath>
 #include <QStringList>
@@ -60,8 +61,11 @@ TEST_F(MprisInterfaces, LiveRadioNeitherSeeksNorChangesRate)
 TEST_F(MprisInterfaces, TakesAnInstanceNameWhenTheNameIsTaken)
 {
     center.reset();
-    // Whoever holds the plain name (this client, or a parallel test), it is taken now.
-    client.connection().registerService(QString::fromLatin1(platform::kMprisServiceName));
+    // Whoever holds the plain name (this client, or a parallel test), it is taken now and stays
+    // taken: queued behind a parallel test, this client takes it the moment that test lets go.
+    client.connection().interface()->registerService(QString::fromLatin1(platform::kMprisServiceName),
+                                                     QDBusConnectionInterface::QueueService,
+                                                     QDBusConnectionInterface::DontAllowReplacement);
     platform::MprisNowPlayingCenter::Options options;
     options.artworkParent = artworkParent.path();
     center = std::make_unique<platform::MprisNowPlayingCenter>(QDBusConnection::sessionBus(), options, clock);

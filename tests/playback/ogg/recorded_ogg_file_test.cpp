@@ -98,9 +98,9 @@ TEST(RecordedOggFile, FailsOnDamageAndJudgesTrailingBytes) {
     }
 }
 
-TEST(RecordedOggFile, ReadsAFileLargerThanOneReadChunk) {
-    // Header pages, then 300 pages of large packets: the file spans several 64 KiB reads and
-    // pages straddle the read boundaries.
+// Header pages, then 300 pages of large packets: the file spans several 64 KiB reads and
+// pages straddle the read boundaries.
+OggBytes recordingOfSeveralReads() {
     OggBytes file = recordingOf(
         {{.flags = firstPageFlag, .sequence = 0, .audio = false}, {.sequence = 1, .audio = false}});
     for (std::uint32_t sequence = 2; sequence < 302; ++sequence) {
@@ -108,9 +108,31 @@ TEST(RecordedOggFile, ReadsAFileLargerThanOneReadChunk) {
         const OggBytes page = oggPageWithPackets(flags, sequence * 960, 7, sequence, {OggBytes(1'000, 0x44)});
         file.insert(file.end(), page.begin(), page.end());
     }
+    return file;
+}
+
+TEST(RecordedOggFile, ReadsAFileLargerThanOneReadChunk) {
+    const OggBytes file = recordingOfSeveralReads();
     ASSERT_GT(file.size(), 4u * 65'536);
     const test::TempDir directory("tovalune-ogg-file");
     EXPECT_TRUE(recordedOggFileIsComplete(writeFile(directory, file), OggStreamCodec::opus));
+}
+
+// A program that quits must not wait for a long file to be read to its end.
+TEST(RecordedOggFile, AStopRequestIsAskedAtEveryReadAndEndsTheCheck) {
+    const test::TempDir directory("tovalune-ogg-file");
+    const auto path = writeFile(directory, recordingOfSeveralReads());
+    int asked = 0;
+    EXPECT_TRUE(recordedOggFileIsComplete(path, OggStreamCodec::opus, [&asked] {
+        ++asked;
+        return false;
+    }));
+    EXPECT_GE(asked, 5) << "once for each of the reads";
+
+    asked = 0;
+    EXPECT_FALSE(recordedOggFileIsComplete(path, OggStreamCodec::opus, [&asked] { return ++asked == 2; }))
+        << "a file not read to its end is not known to be complete";
+    EXPECT_EQ(asked, 2) << "nothing more is read once it says stop";
 }
 
 }  // namespace

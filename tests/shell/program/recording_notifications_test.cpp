@@ -30,7 +30,7 @@ TEST(RecordingNotifications, ClickingASavedRecordingRevealsItsFile)
         services.notificationCenter = &center;
         services.defaults = defaults;
         services.fixedFolder = folder.path();
-        services.validator = [](const std::filesystem::path&, std::string_view) { return true; };
+        services.validator = [](const std::filesystem::path&, std::string_view, const StopRequest&) { return true; };
         BroadcastRecorder recorder(mainThread, std::move(services));
 
         // An MP3 stream of a few kilobytes, recorded and saved.
