@@ -20,6 +20,7 @@
 #include "platform/logsink/memory_log_sink.h"
 #include "platform/settings/user_defaults.h"
 #include "recording/broadcast_recorder.h"
+#include "recording/leftover_recordings.h"
 #include "decoded_seconds.h"
 #include "folder_listing.h"
 #include "settled_recording.h"
@@ -415,6 +416,37 @@ TEST_F(EarlyEndingTest, FinishingNeverHoldsUpTheMainThread)
         for (const auto& file : filesInFolder())
             std::filesystem::remove(file);
     }
+}
+
+// Quitting while a stopped recording is still being checked: the check is cut short after a
+// short grace, and the file stays whole for the next start, which saves it.
+TEST_F(EarlyEndingTest, QuittingWhileFinishingLeavesTheFileForTheNextStart)
+{
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    makeRecorder([stopped](const std::filesystem::path&, std::string_view, const StopRequest& shouldStop) {
+        // A check that only a stop request ends, as on a machine that never answers in time.
+        while (!shouldStop())
+            std::this_thread::yield();
+        stopped->store(true);
+        return false;
+    });
+    const auto& encoded = fixture("mp3");
+    ASSERT_FALSE(encoded.empty());
+    startRecording(encoded, "audio/mpeg");
+    feed(encoded, 0, encoded.size() / 2);
+    const std::filesystem::path partial = onQueue([&] { return capture().session()->partialURL; });
+    recorder->stop();
+    EXPECT_EQ(recorder->state().stateCase(), BroadcastRecordingState::Case::finishing);
+    recorder.reset();
+    EXPECT_TRUE(stopped->load());
+    EXPECT_EQ(filesInFolder(), std::vector{partial});
+    EXPECT_EQ(center.requests.size(), 0u);
+
+    const auto finished = finishLeftoverRecordings(folder.path(), &defaultRecordingValidator);
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0].outcome, LeftoverRecording::Outcome::saved) << finished[0].reason;
+    EXPECT_EQ(filesInFolder(), std::vector{finished[0].finalFile});
+    EXPECT_NEAR(test::decodedSeconds(finished[0].finalFile, "mp3"), kFixtureSeconds / 2, 0.5);
 }
 
 }  // namespace
