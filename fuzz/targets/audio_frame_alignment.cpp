@@ -1,5 +1,6 @@
 // Where a recording of an MP3 or ADTS stream begins. The same bytes cut into blocks
-// differently must give the same output, and the output is always a tail of the input.
+// differently must give the same output, and the output is always a tail of the input (or
+// nothing, while the search still holds the bytes).
 
 #include <algorithm>
 #include <cstddef>
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fuzz::FuzzBytes stream = input.rest();
   const auto whole = aligned(format, stream, 0);
   fuzz::require(aligned(format, stream, shape) == whole);
-  // Nothing is invented or reordered: what is written is one run of the stream's bytes.
-  fuzz::require(whole.empty() || std::search(stream.begin(), stream.end(), whole.begin(), whole.end()) != stream.end());
+  // Nothing is invented, reordered or left out after the start: the stream from some byte on.
+  fuzz::require(whole.size() <= stream.size() && std::equal(whole.rbegin(), whole.rend(), stream.rbegin()));
   return 0;
 }

@@ -141,6 +141,11 @@ void AudioFrameAlignment::readTag()
     std::size_t size = 0;
     for (std::size_t index = 6; index < kId3HeaderBytes; ++index)
         size = size << 7 | held_[index];
+    if (size > kMaximumSkippedTagBytes) {
+        // A damaged size would drop hours of audio: searched through like any other bytes.
+        stage_ = Stage::searching;
+        return;
+    }
     const bool hasFooter = (held_[5] & 0x10) != 0;
     tagBytesLeft_ = kId3HeaderBytes + size + (hasFooter ? kId3FooterBytes : 0);
     stage_ = Stage::skippingTag;

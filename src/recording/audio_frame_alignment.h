@@ -23,6 +23,9 @@ public:
     // MPEG audio frame is 1,729 bytes; a third ADTS frame's room leaves a margin for the
     // headers a false sync needs to be refuted.
     static constexpr std::size_t kMaximumSearchedBytes = 3 * 8'192;
+    // A tag at the start of a stream holds a title and at most a small picture; a larger size
+    // is taken for damage, and the bytes are searched instead of skipped.
+    static constexpr std::size_t kMaximumSkippedTagBytes = 1 << 20;
 
     // mp3 looks for MPEG audio frames and aac for ADTS frames; every other format joins
     // whole (Ogg pages, HLS segments) and passes from the first byte.

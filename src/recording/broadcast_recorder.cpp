@@ -5,23 +5,10 @@
 #include <vector>
 
 #include "platform/settings/user_defaults.h"
+#include "recording/joined_sentences.h"
 #include "recording/leftover_recordings.h"
 
 namespace tovalune {
-
-namespace {
-
-// Failure messages are written without a closing full stop ("The stream format changed while
-// recording"); a sentence told after one needs it.
-std::string joinedSentences(const std::string& first, const std::string& second)
-{
-    if (first.empty())
-        return second;
-    const char last = first.back();
-    return first + (last == '.' || last == '!' || last == '?' ? " " : ". ") + second;
-}
-
-}  // namespace
 
 struct BroadcastRecorder::Anchor {
     BroadcastRecorder* recorder;
@@ -188,7 +175,8 @@ bool BroadcastRecorder::stateIsAbout(std::uint64_t session) const
 
 void BroadcastRecorder::finishLeftoverRecordings()
 {
-    if (state_.isRecording())
+    // A file being finished is not locked any more, and must not be taken for a leftover.
+    if (state_.isRecording() || state_.stateCase() == BroadcastRecordingState::Case::finishing)
         return;
     // The folder as the store knows it, without opening it: a folder that is not there
     // holds nothing to finish, and is no problem to report.

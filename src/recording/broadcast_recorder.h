@@ -3,8 +3,8 @@
 // The one broadcast recorder of the run, made and owned by the radio player. It holds
 // the recording's user-visible state and whether a recording can start now, the stream
 // generation of the playback (raised by the player at every start), and its capture,
-// which the player feeds with the proxy's bytes. Lives on the main thread; only the
-// capture works on its own queue.
+// which the player feeds with the proxy's bytes. Lives on the main thread; the capture works
+// on queues of its own, and the leftover pass on a thread of its own.
 //
 // Every failure becomes one failed state and one "Recording Stopped" notification, or,
 // when that cannot be shown, a call of the failure fallback with the message. A recording
@@ -106,7 +106,7 @@ public:
     void abort(const std::string& message);
 
     // Finishes, on a thread of its own, the recordings a crash cut off in the recordings
-    // folder (see leftover_recordings.h). Nothing while a recording runs. Made for the
+    // folder (see leftover_recordings.h). Nothing while a recording runs or is finished. Made for the
     // program's start; the recorder's destruction waits for at most the file in hand.
     // Saved ones are announced as a stopped recording is, in one notification.
     void finishLeftoverRecordings();

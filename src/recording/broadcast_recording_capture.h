@@ -158,7 +158,9 @@ public:
     explicit BroadcastRecordingCapture(Handlers handlers = {});
     // Runs the work still queued, then ends the queue. A session left open keeps its partial
     // file, which the next start finishes as a leftover; a file being settled gets a short
-    // grace, then is asked to stop and, unless done, stays for the next start too.
+    // grace, then is asked to stop: its check ends at once and the file stays for the next
+    // start, while a copy out of a folder that went away or a sync still runs to its end,
+    // since stopping those would lose the audio.
     ~BroadcastRecordingCapture();
 
     BroadcastRecordingCapture(const BroadcastRecordingCapture&) = delete;

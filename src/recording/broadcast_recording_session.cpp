@@ -63,6 +63,7 @@ std::optional<BroadcastRecordingCaptureError> BroadcastRecordingCapture::start(
     const std::filesystem::path finalURL = folder / finalName;
     const std::filesystem::path partialURL = folder / partialRecordingFileName(finalName, fileExtension);
 
+    // A fresh name: nothing there is ever emptied.
     auto opened = RecordingFile::create(partialURL, handlers_.writeCall);
     if (std::holds_alternative<int>(opened))
         return BroadcastRecordingCaptureError{std::string(kCouldNotCreateFile)};

@@ -4,8 +4,10 @@
 #include <system_error>
 #include <utility>
 
+#include <sys/stat.h>
+
 #include "library/log/app_log.h"
-#include "recording/broadcast_recording_format.h"
+#include "recording/joined_sentences.h"
 #include "recording/locked_partial_file.h"
 #include "recording/ogg_recording_ending.h"
 #include "recording/recording_judgement.h"
@@ -20,27 +22,49 @@ void logNote(const std::filesystem::path& file, const std::string& note)
                                       [&] { return "recording " + note + " path=" + file.string(); });
 }
 
-// The folder went away (removed or renamed) while the file was written: the folder is made
-// again and the audio copied out of the open file into it, under the same partial name.
-std::optional<std::string> bringBackIntoFolder(EndedRecording& ended)
+// Whether the partial name is gone with its folder (removed or renamed), rather than unreadable
+// or taken by another file.
+bool partialNameIsGone(const std::filesystem::path& partial)
 {
+    struct stat status {};
+    return ::lstat(partial.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+// The folder went away while the file was written: the folder is made again and the audio
+// copied out of the open file into it, under the same partial name. Why it could not be, and
+// where the audio still is when a renamed folder holds it.
+std::optional<BroadcastRecordingCaptureError> bringBackIntoFolder(EndedRecording& ended)
+{
+    const std::optional<std::filesystem::path> old = ended.file.currentPath();
+    const auto failed = [&](std::string_view prefix, const std::string& why) {
+        AppLog::Category::recording().log(AppLog::Level::error, [&] {
+            return "recording not brought back into its folder path=" + ended.partialURL.string() + ": " + why;
+        });
+        BroadcastRecordingCaptureError error{std::string(prefix) + why};
+        if (old) {
+            error.description = joinedSentences(error.description,
+                                                "The recording was kept as \u201C" + old->string() + "\u201D.");
+            error.keptFile = old;
+        }
+        return error;
+    };
     std::error_code error;
     std::filesystem::create_directories(ended.partialURL.parent_path(), error);
     if (error)
-        return error.message();
-    auto opened = RecordingFile::createNew(ended.partialURL);
+        return failed(kFolderNotMadeAgainPrefix, error.message());
+    auto opened = RecordingFile::create(ended.partialURL);
     if (const int* failure = std::get_if<int>(&opened))
-        return systemErrorDescription(*failure);
+        return failed(kNotCopiedBackPrefix, systemErrorDescription(*failure));
     RecordingFile copy = std::get<RecordingFile>(std::move(opened));
     if (auto failure = ended.file.copyInto(copy)) {
         copy.close();
         std::filesystem::remove(ended.partialURL, error);
-        return failure;
+        return failed(kNotCopiedBackPrefix, *failure);
     }
-    // A folder that was renamed still holds the old file: one copy of the audio is enough.
-    const std::optional<std::filesystem::path> old = ended.file.currentPath();
     ended.file = std::move(copy);
-    if (old)
+    // A renamed folder still holds the old file under its own name: one copy of the audio is
+    // enough. A file the user renamed is theirs.
+    if (old && old->filename() == ended.partialURL.filename())
         std::filesystem::remove(*old, error);
     AppLog::Category::recording().log(AppLog::Level::warning, [&] {
         return "recording brought back into its folder, which had gone path=" + ended.partialURL.string();
@@ -68,13 +92,9 @@ BroadcastRecordingFinish settleRecording(EndedRecording& ended, const RecordingV
         return BroadcastRecordingCaptureError{std::string(kQuitBeforeChecked), partial};
     };
 
-    if (ended.bytesWritten >= kMinimumRecordingBytes && !ended.file.isAt(partial)) {
-        if (auto failure = bringBackIntoFolder(ended)) {
-            AppLog::Category::recording().log(AppLog::Level::error, [&] {
-                return "recording lost path=" + partial.string() + ": the folder has gone and " + *failure;
-            });
-            return BroadcastRecordingCaptureError{std::string(kFolderNotMadeAgainPrefix) + *failure};
-        }
+    if (ended.bytesWritten >= kMinimumRecordingBytes && !ended.file.isAt(partial) && partialNameIsGone(partial)) {
+        if (auto failure = bringBackIntoFolder(ended))
+            return std::move(*failure);
     }
     // A failed sync may have lost the newest bytes, not what came before: the check decides.
     if (auto failure = ended.file.synchronizeAndClose())
@@ -83,7 +103,7 @@ BroadcastRecordingFinish settleRecording(EndedRecording& ended, const RecordingV
         return removed("fewer than " + std::to_string(kMinimumRecordingBytes) + " bytes");
 
     std::string repairNote;
-    if (ended.oggFailure && isOggFileExtension(ended.fileExtension)) {
+    if (ended.oggFailure) {
         if (const auto locked = LockedPartialFile::lock(partial)) {
             OggRecordingEnding repaired = endOggRecording(*locked, partial, shouldStop);
             if (repaired.stopped)
@@ -109,9 +129,9 @@ BroadcastRecordingFinish settleRecording(EndedRecording& ended, const RecordingV
         AppLog::Category::recording().log(AppLog::Level::warning, [&] {
             return "recording kept path=" + partial.string() + " reason=" + why;
         });
-        return BroadcastRecordingCaptureError{why + " The recording was kept as \u201C" + partial.filename().string() +
-                                                  "\u201D.",
-                                              partial};
+        return BroadcastRecordingCaptureError{
+            joinedSentences(why, "The recording was kept as \u201C" + partial.filename().string() + "\u201D."),
+            partial};
     }
     const auto& saved = std::get<std::filesystem::path>(moved);
     if (judgement.note.empty())

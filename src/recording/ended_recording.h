@@ -25,6 +25,8 @@ inline constexpr std::string_view kNoPlayableAudio = "The stream did not provide
 inline constexpr std::string_view kDestinationExists = "A file with the generated name already exists.";
 inline constexpr std::string_view kFolderNotMadeAgainPrefix =
     "The recordings folder was removed while recording and could not be made again: ";
+inline constexpr std::string_view kNotCopiedBackPrefix =
+    "The recordings folder was removed while recording, and the audio could not be saved into it again: ";
 inline constexpr std::string_view kQuitBeforeChecked = "The program quit before the recording was checked.";
 
 // Why the capture could not start or finish a recording file.

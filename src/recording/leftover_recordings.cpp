@@ -9,6 +9,7 @@
 
 #include "library/log/app_log.h"
 #include "recording/broadcast_recording_capture.h"
+#include "recording/broadcast_recording_format.h"
 #include "recording/locked_partial_file.h"
 #include "recording/ogg_recording_ending.h"
 #include "recording/recording_file.h"
@@ -26,11 +27,6 @@ std::string extensionOf(const std::filesystem::path& file)
 {
     std::string extension = file.extension().string();
     return extension.empty() ? extension : extension.substr(1);
-}
-
-bool isOgg(std::string_view extension)
-{
-    return extension == "ogg" || extension == "opus";
 }
 
 LeftoverRecording finishOne(const LockedPartialFile& file, const std::filesystem::path& partial,
@@ -55,7 +51,7 @@ LeftoverRecording finishOne(const LockedPartialFile& file, const std::filesystem
 
     const std::string extension = extensionOf(partial);
     std::string repairNote;
-    if (isOgg(extension)) {
+    if (isOggFileExtension(extension)) {
         OggRecordingEnding ending = endOggRecording(file, partial, shouldStop);
         if (ending.stopped)
             return leftForNextStart();

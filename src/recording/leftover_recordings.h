@@ -7,7 +7,8 @@
 // that is taken, never over an existing file. Hours of audio may be at stake: a file is
 // removed only when it holds no audio at all (too short, or nothing decodes); one that a
 // stricter check refuses but that decodes, or that cannot be judged, is saved all the same.
-// Files of a recording that still runs (they are locked) are left alone.
+// Files of a recording that still runs (they are locked) are left alone; the pass runs at start,
+// before anything records.
 
 #include <filesystem>
 #include <functional>

@@ -66,18 +66,8 @@ std::variant<std::filesystem::path, int> moveToFreeName(const std::filesystem::p
 
 RecordingFile::Opened RecordingFile::create(const std::filesystem::path& path, WriteCall write)
 {
-    return open(path, O_TRUNC, std::move(write));
-}
-
-RecordingFile::Opened RecordingFile::createNew(const std::filesystem::path& path, WriteCall write)
-{
-    return open(path, O_EXCL, std::move(write));
-}
-
-RecordingFile::Opened RecordingFile::open(const std::filesystem::path& path, int flags, WriteCall write)
-{
     // Readable as well: the audio can be copied out of it when its folder goes away.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | flags, 0644);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0)
         return errno;
     // Held while the recording runs and dropped by the system when the process dies: a file

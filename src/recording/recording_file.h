@@ -1,7 +1,6 @@
 #pragma once
 
-// The file a recording is written into: created (or emptied) on open, closed on
-// destruction. Writes go to its end and loop over short writes and interruptions. It holds
+// The file a recording is written into: created on open, closed on destruction. Writes go to its end and loop over short writes and interruptions. It holds
 // an exclusive flock(2) lock while open, so that a running recording's file can be told
 // from one a crash left behind.
 
@@ -26,10 +25,8 @@ public:
     using Opened = std::variant<RecordingFile, int>;
 
     // Created with mode 0644 and close-on-exec, so children never inherit it; an existing
-    // file is emptied, a symbolic link in its place is refused. Empty `write`: ::write.
+    // file or link of that name is never touched (EEXIST). Empty `write`: ::write.
     static Opened create(const std::filesystem::path& path, WriteCall write = {});
-    // The same, but an existing file of that name is never touched (EEXIST).
-    static Opened createNew(const std::filesystem::path& path, WriteCall write = {});
 
     ~RecordingFile();
     RecordingFile(RecordingFile&& other) noexcept;
@@ -52,7 +49,6 @@ public:
 
 private:
     RecordingFile(int fd, WriteCall write) : fd_(fd), write_(std::move(write)) {}
-    static Opened open(const std::filesystem::path& path, int flags, WriteCall write);
 
     int fd_ = -1;
     WriteCall write_;

@@ -19,8 +19,7 @@ using StopRequest = std::function<bool()>;
 using RecordingValidator = std::function<bool(const std::filesystem::path& file, std::string_view fileExtension,
                                               const StopRequest& shouldStop)>;
 
-// The wait for the audio-stream check; it holds the capture's queue and, through the
-// recorder's stop, the main thread.
+// The wait for the audio-stream check, on the queue where finished recordings are settled.
 inline constexpr std::chrono::milliseconds kRecordingValidationTimeLimit{10'000};
 
 bool defaultRecordingValidator(const std::filesystem::path& file, std::string_view fileExtension,

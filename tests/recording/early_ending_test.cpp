@@ -422,13 +422,22 @@ TEST_F(EarlyEndingTest, FinishingNeverHoldsUpTheMainThread)
 // short grace, and the file stays whole for the next start, which saves it.
 TEST_F(EarlyEndingTest, QuittingWhileFinishingLeavesTheFileForTheNextStart)
 {
+    // A check that only a stop request ends, as on a machine that never answers in time. Its
+    // thread is let go at the end of the test.
+    auto release = std::make_shared<std::promise<void>>();
+    const std::shared_future<void> released = release->get_future().share();
+    const std::unique_ptr<std::promise<void>, void (*)(std::promise<void>*)> releaseAtEnd(
+        release.get(), [](std::promise<void>* promise) { promise->set_value(); });
     auto stopped = std::make_shared<std::atomic<bool>>(false);
-    makeRecorder([stopped](const std::filesystem::path&, std::string_view, const StopRequest& shouldStop) {
-        // A check that only a stop request ends, as on a machine that never answers in time.
-        while (!shouldStop())
-            std::this_thread::yield();
-        stopped->store(true);
-        return false;
+    makeRecorder([stopped, released](const std::filesystem::path&, std::string_view, const StopRequest& shouldStop) {
+        const bool answer = answeredWithin(
+            [released] {
+                released.wait();
+                return true;
+            },
+            std::chrono::hours(1), shouldStop);
+        stopped->store(shouldStop());
+        return answer;
     });
     const auto& encoded = fixture("mp3");
     ASSERT_FALSE(encoded.empty());

@@ -177,11 +177,13 @@ TEST_F(RecordingFiles, ATakenFinalNameGivesTheNextFreeOne)
 }
 
 // The audio is still in the open file when its folder goes away: it is saved into the folder
-// made again, and only a folder that cannot be made again loses it, with the reason.
+// made again, and only a folder that cannot be made again loses it, with the reason, or says
+// where a renamed folder still holds it.
 TEST_F(RecordingFiles, AFolderThatWentAwayIsMadeAgain)
 {
-    enum class Gone { removed, renamed, replacedByAFile };
-    for (const Gone gone : {Gone::removed, Gone::renamed, Gone::replacedByAFile}) {
+    enum class Gone { removed, renamed, replacedByAFile, renamedAndReplacedByAFile, fileRenamedByTheUser };
+    for (const Gone gone : {Gone::removed, Gone::renamed, Gone::replacedByAFile, Gone::renamedAndReplacedByAFile,
+                            Gone::fileRenamedByTheUser}) {
         SCOPED_TRACE(int(gone));
         const std::filesystem::path recordings = folder.path() / "Recordings";
         const std::filesystem::path renamed = folder.path() / "Renamed";
@@ -194,6 +196,7 @@ TEST_F(RecordingFiles, AFolderThatWentAwayIsMadeAgain)
                                            "Jazz", std::chrono::system_clock::now());
                   }),
                   std::nullopt);
+        const std::filesystem::path partialName = partialFile().filename();
         send(test::syntheticMp3Frames(3000, 1), 1);
         takeFailures();
         switch (gone) {
@@ -207,27 +210,50 @@ TEST_F(RecordingFiles, AFolderThatWentAwayIsMadeAgain)
             std::filesystem::remove_all(recordings);
             folder.writeFile("Recordings", "not a folder");
             break;
+        case Gone::renamedAndReplacedByAFile:
+            std::filesystem::rename(recordings, renamed);
+            folder.writeFile("Recordings", "not a folder");
+            break;
+        case Gone::fileRenamedByTheUser:
+            std::filesystem::rename(recordings / partialName, recordings / "keep.mp3");
+            break;
         }
         send(bytesOf(2000, 2), 1);  // the rest of the last frame and more
+        auto expected = test::syntheticMp3Frames(3000, 1);
+        const auto later = bytesOf(2000, 2);
+        expected.insert(expected.end(), later.begin(), later.end());
         const auto finished = onQueue([&] { return capture.finish(); });
-        if (gone == Gone::replacedByAFile) {
+
+        if (gone == Gone::replacedByAFile || gone == Gone::renamedAndReplacedByAFile) {
             ASSERT_TRUE(std::holds_alternative<BroadcastRecordingCaptureError>(finished));
             const auto& error = std::get<BroadcastRecordingCaptureError>(finished);
             EXPECT_TRUE(error.description.starts_with(
                 "The recordings folder was removed while recording and could not be made again: "))
                 << error.description;
-            EXPECT_EQ(error.keptFile, std::nullopt);
+            if (gone == Gone::replacedByAFile) {
+                EXPECT_EQ(error.keptFile, std::nullopt);
+            } else {
+                const std::filesystem::path kept = renamed / partialName;
+                EXPECT_EQ(error.keptFile, kept);
+                EXPECT_TRUE(error.description.ends_with(". The recording was kept as \u201C" + kept.string() +
+                                                        "\u201D."))
+                    << error.description;
+                EXPECT_EQ(contents(kept), expected);
+            }
             std::filesystem::remove(recordings);
             continue;
         }
         ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(finished));
         const auto saved = std::get<std::filesystem::path>(finished);
         EXPECT_EQ(saved.parent_path(), recordings);
-        auto expected = test::syntheticMp3Frames(3000, 1);
-        const auto later = bytesOf(2000, 2);
-        expected.insert(expected.end(), later.begin(), later.end());
         EXPECT_EQ(contents(saved), expected);
-        EXPECT_EQ(test::filesIn(recordings), std::vector{saved});
+        if (gone == Gone::fileRenamedByTheUser) {
+            // The user's copy is theirs to keep.
+            EXPECT_EQ(test::filesIn(recordings).size(), 2u);
+            EXPECT_EQ(contents(recordings / "keep.mp3"), expected);
+        } else {
+            EXPECT_EQ(test::filesIn(recordings), std::vector{saved});
+        }
         if (gone == Gone::renamed) {
             EXPECT_TRUE(test::filesIn(renamed).empty()) << "one copy of the audio is enough";
         }
