@@ -11,7 +11,7 @@
 
 #include "capture_session_fixture.h"
 #include "decoded_seconds.h"
-#include "found_media_type.h"
+#include "support/found_media_type.h"
 #include "support/encoded_audio_fixtures.h"
 
 namespace tovalune {

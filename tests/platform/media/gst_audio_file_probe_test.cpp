@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <gst/base/gsttypefindhelper.h>
 #include <gst/gst.h>
 
 #include <chrono>
@@ -11,8 +10,8 @@
 #include <vector>
 
 #include "platform/media/gst_audio_file_probe.h"
-#include "platform/media/gst_handles.h"
 #include "support/encoded_audio_fixtures.h"
+#include "support/found_media_type.h"
 #include "support/temp_dir.h"
 
 namespace tovalune::platform {
@@ -27,15 +26,6 @@ std::filesystem::path writeDecodedFile(const test::TempDir& folder, const std::v
 }
 
 // The media type GStreamer takes the bytes for; empty when it finds none.
-std::string typeFoundFor(const std::vector<std::uint8_t>& bytes)
-{
-    gst_init(nullptr, nullptr);
-    const gst::CapsPtr caps(gst_type_find_helper_for_data(nullptr, bytes.data(), bytes.size(), nullptr));
-    if (!caps || gst_caps_get_size(caps.get()) == 0)
-        return {};
-    return gst_structure_get_name(gst_caps_get_structure(caps.get(), 0));
-}
-
 // An MP3 cut so that it begins with "[" is taken for LRC subtitles; the subtitle parser
 // finds no text in it, so nothing ever flows, not even the end of the stream.
 TEST(DecodeFirstAudio, AFileTypedAsSomethingElseGivesNoAnswerWithoutWaitingOutTheLimit)
@@ -44,7 +34,7 @@ TEST(DecodeFirstAudio, AFileTypedAsSomethingElseGivesNoAnswerWithoutWaitingOutTh
     ASSERT_FALSE(mp3.empty());
     std::vector<std::uint8_t> cut{'['};
     cut.insert(cut.end(), mp3.begin(), mp3.end());
-    ASSERT_EQ(typeFoundFor(cut), "application/x-subtitle-lrc");
+    ASSERT_EQ(test::foundMediaType(cut), "application/x-subtitle-lrc");
     const test::TempDir folder("tovalune-decode-probe");
     const std::filesystem::path file = writeDecodedFile(folder, cut);
 

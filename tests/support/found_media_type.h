@@ -7,20 +7,17 @@
 #include <gst/gst.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/media/gst_handles.h"
 
 namespace tovalune::test {
 
 inline std::string foundMediaType(const std::vector<std::uint8_t>& bytes)
 {
     gst_init(nullptr, nullptr);
-    struct CapsUnref {
-        void operator()(GstCaps* caps) const { gst_caps_unref(caps); }
-    };
-    const std::unique_ptr<GstCaps, CapsUnref> caps(
-        gst_type_find_helper_for_data(nullptr, bytes.data(), bytes.size(), nullptr));
+    const platform::gst::CapsPtr caps(gst_type_find_helper_for_data(nullptr, bytes.data(), bytes.size(), nullptr));
     if (!caps || gst_caps_is_empty(caps.get()))
         return {};
     return gst_structure_get_name(gst_caps_get_structure(caps.get(), 0));
