@@ -52,7 +52,12 @@ void recordOneMinute(benchmark::State& state, const std::vector<std::uint8_t>& m
         }
         for (; offset < minute.size(); offset += kChunkBytes)
             capture.receive(std::span(minute).subspan(offset, std::min(kChunkBytes, minute.size() - offset)), 1, 1);
-        const auto finished = capture.queue().sync([&] { return capture.finish(); });
+        // Written on the settling queue, read once that queue has run it.
+        BroadcastRecordingFinish finished = BroadcastRecordingCaptureError{"not finished"};
+        capture.queue().sync([&] {
+            capture.finishInBackground([&finished](const BroadcastRecordingFinish& settled) { finished = settled; });
+        });
+        capture.settlingQueue().sync([] {});
         if (const auto* file = std::get_if<std::filesystem::path>(&finished)) {
             std::filesystem::remove(*file);
         } else {
@@ -65,7 +70,8 @@ void recordOneMinute(benchmark::State& state, const std::vector<std::uint8_t>& m
 
 void BM_RecordMp3Minute(benchmark::State& state)
 {
-    // The capture does not parse MP3: any bytes of the right amount measure the same path.
+    // Bytes without frames: the search for the first frame gives up after its limit, and the
+    // rest passes as real audio does.
     static const std::vector<std::uint8_t> minute(kMp3MinuteBytes, 0xA5);
     recordOneMinute(state, minute, "audio/mpeg", "mp3");
 }

@@ -199,8 +199,6 @@ public:
     // the result. The partial file is removed only when it holds no playable audio (too short,
     // or nothing decodes).
     FinishStart finishInBackground(std::function<void(const BroadcastRecordingFinish&)> settled);
-    // The same, waiting for the result; for callers off the main thread.
-    BroadcastRecordingFinish finish();
     // Writes complete segments in connection order up to the first incomplete one;
     // without force only while 3 or more are registered. The failure of a write; the
     // recording goes on all the same.

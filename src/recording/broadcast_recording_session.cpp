@@ -117,14 +117,6 @@ BroadcastRecordingCapture::FinishStart BroadcastRecordingCapture::finishInBackgr
     return FinishStart::settling;
 }
 
-BroadcastRecordingFinish BroadcastRecordingCapture::finish()
-{
-    if (!session_)
-        return BroadcastRecordingCaptureError{std::string(kNotRecording)};
-    EndedRecording ended = closeSession();
-    return settleRecording(ended, handlers_.outputValidator, [stops = stopsSettling_] { return stops->load(); });
-}
-
 EndedRecording BroadcastRecordingCapture::closeSession()
 {
     std::optional<std::string> oggFailure;

@@ -9,7 +9,6 @@
 #include "library/log/app_log.h"
 #include "recording/joined_sentences.h"
 #include "recording/locked_partial_file.h"
-#include "recording/ogg_recording_ending.h"
 #include "recording/recording_judgement.h"
 
 namespace tovalune {
@@ -88,7 +87,7 @@ BroadcastRecordingFinish settleRecording(EndedRecording& ended, const RecordingV
         return BroadcastRecordingCaptureError{ended.oggFailure.value_or(std::string(kNoPlayableAudio))};
     };
     const auto leftForNextStart = [&]() -> BroadcastRecordingFinish {
-        logNote(partial, "left for the next start: the program quit before it was checked");
+        logNote(partial, "left for the next start: " + std::string(kLeftForNextStart));
         return BroadcastRecordingCaptureError{std::string(kQuitBeforeChecked), partial};
     };
 
@@ -102,17 +101,10 @@ BroadcastRecordingFinish settleRecording(EndedRecording& ended, const RecordingV
     if (ended.bytesWritten < kMinimumRecordingBytes)
         return removed("fewer than " + std::to_string(kMinimumRecordingBytes) + " bytes");
 
-    std::string repairNote;
-    if (ended.oggFailure) {
-        if (const auto locked = LockedPartialFile::lock(partial)) {
-            OggRecordingEnding repaired = endOggRecording(*locked, partial, shouldStop);
-            if (repaired.stopped)
-                return leftForNextStart();
-            repairNote = std::move(repaired.note);
-        }
-    }
+    const std::optional<LockedPartialFile> endOggFirst =
+        ended.oggFailure ? LockedPartialFile::lock(partial) : std::nullopt;
     const RecordingJudgement judgement =
-        judgeRecording(partial, ended.fileExtension, validator, shouldStop, std::move(repairNote));
+        judgeRecording(partial, ended.fileExtension, validator, shouldStop, endOggFirst ? &*endOggFirst : nullptr);
     switch (judgement.verdict) {
     case RecordingJudgement::Verdict::notJudged:
         return leftForNextStart();
@@ -125,7 +117,7 @@ BroadcastRecordingFinish settleRecording(EndedRecording& ended, const RecordingV
     const std::variant<std::filesystem::path, int> moved = moveToFreeName(partial, ended.finalURL);
     if (const int* error = std::get_if<int>(&moved)) {
         // Its audio is good: left where it is, where the next start saves it if it can.
-        const std::string why = *error == EEXIST ? std::string(kDestinationExists) : systemErrorDescription(*error);
+        const std::string why = moveFailureDescription(*error);
         AppLog::Category::recording().log(AppLog::Level::warning, [&] {
             return "recording kept path=" + partial.string() + " reason=" + why;
         });
@@ -142,6 +134,11 @@ BroadcastRecordingFinish settleRecording(EndedRecording& ended, const RecordingV
                    " note=" + judgement.note;
         });
     return saved;
+}
+
+std::string moveFailureDescription(int error)
+{
+    return error == EEXIST ? std::string(kDestinationExists) : systemErrorDescription(error);
 }
 
 }  // namespace tovalune

@@ -28,6 +28,8 @@ inline constexpr std::string_view kFolderNotMadeAgainPrefix =
 inline constexpr std::string_view kNotCopiedBackPrefix =
     "The recordings folder was removed while recording, and the audio could not be saved into it again: ";
 inline constexpr std::string_view kQuitBeforeChecked = "The program quit before the recording was checked.";
+// Why a file is left under its partial name, as logged.
+inline constexpr std::string_view kLeftForNextStart = "the program quit before it was checked";
 
 // Why the capture could not start or finish a recording file.
 struct BroadcastRecordingCaptureError {
@@ -53,6 +55,9 @@ struct EndedRecording {
     // last whole page.
     std::optional<std::string> oggFailure;
 };
+
+// Why a file could not be moved to a final name: the text shown.
+std::string moveFailureDescription(int error);
 
 // The final file, or why there is none. `shouldStop` is asked between the steps and by the
 // check; a file it stops stays under its partial name for the next start.

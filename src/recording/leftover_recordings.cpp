@@ -11,7 +11,6 @@
 #include "recording/broadcast_recording_capture.h"
 #include "recording/broadcast_recording_format.h"
 #include "recording/locked_partial_file.h"
-#include "recording/ogg_recording_ending.h"
 #include "recording/recording_file.h"
 #include "recording/recording_file_name.h"
 #include "recording/recording_judgement.h"
@@ -19,9 +18,6 @@
 namespace tovalune {
 
 namespace {
-
-// Why one is kept for now.
-constexpr std::string_view kLeftForNextStart = "the program quit before it was checked";
 
 std::string extensionOf(const std::filesystem::path& file)
 {
@@ -50,14 +46,9 @@ LeftoverRecording finishOne(const LockedPartialFile& file, const std::filesystem
         return removed("fewer than " + std::to_string(BroadcastRecordingCapture::kMinimumRecordingBytes) + " bytes");
 
     const std::string extension = extensionOf(partial);
-    std::string repairNote;
-    if (isOggFileExtension(extension)) {
-        OggRecordingEnding ending = endOggRecording(file, partial, shouldStop);
-        if (ending.stopped)
-            return leftForNextStart();
-        repairNote = std::move(ending.note);
-    }
-    RecordingJudgement judgement = judgeRecording(partial, extension, validator, shouldStop, std::move(repairNote));
+    // Its writer never ended an Ogg stream.
+    RecordingJudgement judgement =
+        judgeRecording(partial, extension, validator, shouldStop, isOggFileExtension(extension) ? &file : nullptr);
     switch (judgement.verdict) {
     case RecordingJudgement::Verdict::notJudged:
         return leftForNextStart();
@@ -74,8 +65,7 @@ LeftoverRecording finishOne(const LockedPartialFile& file, const std::filesystem
         // Kept: the file may well be a good recording; nothing is overwritten or lost.
         return LeftoverRecording{
             .partialFile = partial, .outcome = LeftoverRecording::Outcome::kept,
-            .reason = *error == EEXIST ? std::string(BroadcastRecordingCapture::kDestinationExists)
-                                       : systemErrorDescription(*error)};
+            .reason = moveFailureDescription(*error)};
     }
     return LeftoverRecording{.partialFile = partial, .outcome = LeftoverRecording::Outcome::saved,
                              .finalFile = std::get<std::filesystem::path>(std::move(moved)),

@@ -1,6 +1,7 @@
 #include "recording/recording_judgement.h"
 
 #include "platform/media/gst_audio_file_probe.h"
+#include "recording/ogg_recording_ending.h"
 
 namespace tovalune {
 
@@ -19,10 +20,18 @@ void appendNote(std::string& notes, std::string_view found)
 
 RecordingJudgement judgeRecording(const std::filesystem::path& file, std::string_view fileExtension,
                                   const RecordingValidator& validator, const StopRequest& shouldStop,
-                                  std::string foundBefore)
+                                  const LockedPartialFile* endOggFirst)
 {
     using Verdict = RecordingJudgement::Verdict;
     const auto stopRequested = [&shouldStop] { return shouldStop && shouldStop(); };
+    // What the Ogg repair found.
+    std::string foundBefore;
+    if (endOggFirst) {
+        OggRecordingEnding ending = endOggRecording(*endOggFirst, file, shouldStop);
+        if (ending.stopped)
+            return {.verdict = Verdict::notJudged};
+        foundBefore = std::move(ending.note);
+    }
     if (!validator || validator(file, fileExtension, shouldStop))
         return {.verdict = Verdict::keep, .note = std::move(foundBefore)};
     if (stopRequested())

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "recording/locked_partial_file.h"
 #include "recording/recording_validation.h"
 
 namespace tovalune {
@@ -34,11 +35,13 @@ inline constexpr std::string_view kNoAudioDecodes = "no audio decodes";
 inline constexpr std::string_view kRefusedButDecodes = "the recording check failed, but its audio decodes";
 inline constexpr std::string_view kRefusedUndecided = "the recording check failed, and decoding gave no answer";
 
-// `foundBefore`: what the Ogg repair found ("no whole Ogg page" becomes the reason when nothing
-// decodes). `shouldStop` goes to the check and the decoding, and is asked between them: a file
-// whose judgement it cut short is `notJudged`.
+// The steps a stopped recording and a leftover share. `endOggFirst`: the lock of an Ogg file whose
+// writer never ended it, which is first ended after its last whole page (what that finds is
+// noted, and "no whole Ogg page" becomes the reason when nothing decodes). `shouldStop` goes to
+// the repair, the check and the decoding, and is asked between them: a file whose judgement it
+// cut short is `notJudged`, and left as it was.
 RecordingJudgement judgeRecording(const std::filesystem::path& file, std::string_view fileExtension,
                                   const RecordingValidator& validator, const StopRequest& shouldStop = {},
-                                  std::string foundBefore = {});
+                                  const LockedPartialFile* endOggFirst = nullptr);
 
 }  // namespace tovalune

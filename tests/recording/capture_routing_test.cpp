@@ -50,7 +50,7 @@ TEST_F(CaptureRoutingTest, ResponsesThatEndARecording)
         if (testCase.failure.empty()) {
             EXPECT_TRUE(hasSession());
             EXPECT_TRUE(takeFailures().empty());
-            onQueue([&] { capture.finish(); });
+            finishRecording();
         } else {
             EXPECT_EQ(takeFailures(), std::vector{testCase.failure});
             EXPECT_FALSE(hasSession());
@@ -229,7 +229,7 @@ TEST_F(CaptureRoutingTest, FinishWritesCompleteSegmentsUpToTheFirstIncompleteOne
     complete(13);
     complete(11);
     complete(10);  // four registered: 10 and 11 are written now, or at the finish
-    const auto finished = onQueue([&] { return capture.finish(); });
+    const auto finished = finishRecording();
     ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(finished));
     auto expected = bytesOf(600, 10);
     const auto eleven = bytesOf(600, 11);

@@ -74,6 +74,19 @@ protected:
         });
     }
 
+    // Finishes the running recording as the recorder does and waits for its file to be settled.
+    BroadcastRecordingFinish finishRecording()
+    {
+        // Written on the settling queue, read once that queue has run it.
+        std::optional<BroadcastRecordingFinish> settledAs;
+        onQueue([&] {
+            capture.finishInBackground([&settledAs](const BroadcastRecordingFinish& finish) { settledAs = finish; });
+        });
+        capture.settlingQueue().sync([] {});
+        return settledAs.value_or(
+            BroadcastRecordingCaptureError{std::string(BroadcastRecordingCapture::kNotRecording)});
+    }
+
     // The partial file of the running recording; empty without one.
     std::filesystem::path partialFile()
     {

@@ -71,7 +71,7 @@ protected:
 
     std::vector<std::uint8_t> saved()
     {
-        const auto finished = onQueue([&] { return capture.finish(); });
+        const auto finished = finishRecording();
         if (!std::holds_alternative<std::filesystem::path>(finished)) {
             ADD_FAILURE() << std::get<BroadcastRecordingCaptureError>(finished).description;
             return {};

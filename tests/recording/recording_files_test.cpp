@@ -116,7 +116,7 @@ protected:
         respond("audio/mpeg", Kind::continuous, 1);
         EXPECT_EQ(start("mp3"), std::nullopt);
         send(stream, 1);
-        return onQueue([&] { return capture.finish(); });
+        return finishRecording();
     }
 };
 
@@ -131,7 +131,7 @@ TEST_F(RecordingFiles, APartialFileIsHiddenAndTheFinalNameVisible)
     EXPECT_TRUE(partial.filename().string().starts_with("."));
     EXPECT_TRUE(partial.filename().string().ends_with(".partial.mp3"));
     send(test::syntheticMp3Frames(2000, 1), 1);
-    const auto finished = onQueue([&] { return capture.finish(); });
+    const auto finished = finishRecording();
     ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(finished));
     EXPECT_EQ(filesInFolder(), std::vector{std::get<std::filesystem::path>(finished)});
     EXPECT_FALSE(hasSession());
@@ -166,7 +166,7 @@ TEST_F(RecordingFiles, ATakenFinalNameGivesTheNextFreeOne)
     const std::string stem = finalFile.stem().string();
     folder.writeFile(finalFile.filename().string(), "keep me");
     folder.writeFile(stem + " (2).mp3", "keep me too");
-    const auto finished = onQueue([&] { return capture.finish(); });
+    const auto finished = finishRecording();
     ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(finished));
     const auto saved = std::get<std::filesystem::path>(finished);
     EXPECT_EQ(saved, folder.path() / (stem + " (3).mp3"));
@@ -222,7 +222,7 @@ TEST_F(RecordingFiles, AFolderThatWentAwayIsMadeAgain)
         auto expected = test::syntheticMp3Frames(3000, 1);
         const auto later = bytesOf(2000, 2);
         expected.insert(expected.end(), later.begin(), later.end());
-        const auto finished = onQueue([&] { return capture.finish(); });
+        const auto finished = finishRecording();
 
         if (gone == Gone::replacedByAFile || gone == Gone::renamedAndReplacedByAFile) {
             ASSERT_TRUE(std::holds_alternative<BroadcastRecordingCaptureError>(finished));
@@ -281,9 +281,9 @@ TEST_F(RecordingFiles, StartNeedsTheOfferedFormat)
     respond("audio/aac", Kind::continuous, 2);
     ASSERT_EQ(start("aac"), std::nullopt);
     EXPECT_EQ(start("aac"), BroadcastRecordingCaptureError{"A recording is already active."});
-    onQueue([&] { capture.finish(); });
+    finishRecording();
     EXPECT_TRUE(filesInFolder().empty());
-    EXPECT_EQ(onQueue([&] { return capture.finish(); }),
+    EXPECT_EQ(finishRecording(),
               BroadcastRecordingFinish(BroadcastRecordingCaptureError{"There is no active recording."}));
 }
 
@@ -317,7 +317,7 @@ TEST_F(RecordingFiles, AnOggRecordingNeedsAnAudioPage)
     }();
     send(std::vector<std::uint8_t>(opus.begin(), opus.begin() + std::ptrdiff_t(headerLength)), 1);
     ASSERT_EQ(start("opus"), std::nullopt);
-    const auto finished = onQueue([&] { return capture.finish(); });
+    const auto finished = finishRecording();
     EXPECT_EQ(finished, BroadcastRecordingFinish(BroadcastRecordingCaptureError{
                             "The Ogg stream did not provide a complete audio page."}));
     EXPECT_TRUE(filesInFolder().empty());
