@@ -149,12 +149,13 @@ protected:
     std::unique_ptr<BroadcastRecorder> recorder;
 };
 
-TEST_F(EarlyEndingTest, EveryWayOfEndingKeepsTheAudioWrittenSoFar)
+// Every way a recording of each format ends.
+std::vector<Row> everyWayOfEnding()
 {
     const std::string formatChanged = "The stream format changed while recording";
     const std::string codecChanged = "The Ogg codec changed while recording";
     const std::string writeFailed = "Recording stopped because the file could not be written: No space left on device";
-    const std::vector<Row> rows = {
+    return {
         {"mp3", "audio/mpeg", Ending::stop, ""},
         {"mp3", "audio/mpeg", Ending::playbackFailure, std::string(kPlaybackFailed)},
         {"mp3", "audio/mpeg", Ending::formatChange, formatChanged},
@@ -170,6 +171,11 @@ TEST_F(EarlyEndingTest, EveryWayOfEndingKeepsTheAudioWrittenSoFar)
         {"opus", "audio/ogg", Ending::oggCodecChange, codecChanged},
         {"opus", "audio/ogg", Ending::writeError, writeFailed},
     };
+}
+
+TEST_F(EarlyEndingTest, EveryWayOfEndingKeepsTheAudioWrittenSoFar)
+{
+    const std::vector<Row> rows = everyWayOfEnding();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.extension + " " + (row.message.empty() ? "stop" : row.message));
         writeBudget->store(std::numeric_limits<std::size_t>::max());
@@ -330,17 +336,11 @@ struct CheckGate {
 // station, a new recording can start, and one notification follows once the file is settled.
 TEST_F(EarlyEndingTest, FinishingNeverHoldsUpTheMainThread)
 {
-    const std::string formatChanged = "The stream format changed while recording";
-    const std::string writeFailed = "Recording stopped because the file could not be written: No space left on device";
-    const std::vector<Row> rows = {
-        {"mp3", "audio/mpeg", Ending::stop, ""},
-        {"mp3", "audio/mpeg", Ending::playbackFailure, std::string(kPlaybackFailed)},
-        {"mp3", "audio/mpeg", Ending::formatChange, formatChanged},
-        {"mp3", "audio/mpeg", Ending::writeError, writeFailed},
-    };
     const auto& encoded = fixture("mp3");
     ASSERT_FALSE(encoded.empty());
-    for (const Row& row : rows) {
+    for (const Row& row : everyWayOfEnding()) {
+        if (row.extension != "mp3")
+            continue;  // the way a file ends, not its format, decides where it is finished
         SCOPED_TRACE(row.message.empty() ? "stop" : row.message);
         const auto gate = std::make_shared<CheckGate>();
         const std::unique_ptr<CheckGate, void (*)(CheckGate*)> openAtEnd(gate.get(),

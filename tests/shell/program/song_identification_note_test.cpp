@@ -235,6 +235,19 @@ protected:
         return &view->emptyState();
     }
 
+    // History opened with its usual empty note while AudD accepts the token, until `refusal`
+    // says otherwise; null when History shows no empty state.
+    HistoryEmptyState* openHistoryWithAToken(AudDTokenRefusal& refusal)
+    {
+        askNote = [&refusal] { return songIdentificationNote(&refusal.sessions()); };
+        makeController();
+        HistoryEmptyState* empty = emptyHistory();
+        if (empty != nullptr) {
+            EXPECT_EQ(empty->description(), "Successfully identified tracks will appear here.");
+        }
+        return empty;
+    }
+
     // The empty History and welcome page 2 both tell `note`; their pictures are kept as
     // "history-empty-<picture>.png" and "welcome-songs-<picture>.png".
     void expectBothWindowsTell(const char* note, const std::string& picture)
@@ -317,12 +330,7 @@ TEST_F(SongIdentificationWindows, ATokenAudDRefusedIsNamedWhereItCameFrom)
     const AudDTokenPlace place;
     place.write("secret-token\n", 0600);
     AudDTokenRefusal refusal;
-    askNote = [&] { return songIdentificationNote(&refusal.sessions()); };
-    makeController();
-
-    HistoryEmptyState* empty = emptyHistory();
-    ASSERT_NE(empty, nullptr);
-    EXPECT_EQ(empty->description(), "Successfully identified tracks will appear here.");
+    ASSERT_NE(openHistoryWithAToken(refusal), nullptr);
     controller->windows().close(AppWindows::Kind::playbackHistory);
 
     ASSERT_TRUE(refusal.refuse());
@@ -336,11 +344,8 @@ TEST_F(SongIdentificationWindows, AHistoryLeftOpenTellsTheRefusalWhenChosenAgain
     const AudDTokenPlace place;
     place.write("secret-token\n", 0600);
     AudDTokenRefusal refusal;
-    askNote = [&] { return songIdentificationNote(&refusal.sessions()); };
-    makeController();
-    HistoryEmptyState* empty = emptyHistory();
+    HistoryEmptyState* empty = openHistoryWithAToken(refusal);
     ASSERT_NE(empty, nullptr);
-    EXPECT_EQ(empty->description(), "Successfully identified tracks will appear here.");
 
     ASSERT_TRUE(refusal.refuse());
     EXPECT_EQ(emptyHistory(), empty);
