@@ -134,6 +134,30 @@ protected:
         return fed;
     }
 
+    // Ends the running recording the way `row` says.
+    void endRecording(const Row& row)
+    {
+        switch (row.ending) {
+        case Ending::stop:
+            recorder->stop();
+            break;
+        case Ending::playbackFailure:
+            recorder->abort(row.message);
+            break;
+        case Ending::formatChange:
+            respond(row.extension == "mp3" ? "audio/aac" : "audio/mpeg", 2);
+            break;
+        case Ending::oggCodecChange: {
+            const auto& other = fixture(row.extension == "ogg" ? "opus" : "ogg");
+            respond("audio/ogg", 2);
+            feed(other, 0, other.size() / 2, 2);
+            break;
+        }
+        case Ending::writeError:
+            break;  // already ended while it was fed
+        }
+    }
+
     std::vector<std::string> logged() const { return log->messages(); }
     std::vector<std::filesystem::path> filesInFolder() const { return test::filesIn(folder.path()); }
 
@@ -192,25 +216,7 @@ TEST_F(EarlyEndingTest, EveryWayOfEndingKeepsTheAudioWrittenSoFar)
         const double secondsFed = test::decodedSeconds(
             std::vector<std::uint8_t>(encoded.begin(), encoded.begin() + std::ptrdiff_t(fedEnd)), row.extension);
 
-        switch (row.ending) {
-        case Ending::stop:
-            recorder->stop();
-            break;
-        case Ending::playbackFailure:
-            recorder->abort(row.message);
-            break;
-        case Ending::formatChange:
-            respond(row.extension == "mp3" ? "audio/aac" : "audio/mpeg", 2);
-            break;
-        case Ending::oggCodecChange: {
-            const auto& other = fixture(row.extension == "ogg" ? "opus" : "ogg");
-            respond("audio/ogg", 2);
-            feed(other, 0, other.size() / 2, 2);
-            break;
-        }
-        case Ending::writeError:
-            break;  // already ended while it was fed
-        }
+        endRecording(row);
         test::waitForSettling(*recorder, mainThread);
 
         ASSERT_TRUE(recorder->lastCompletedURL()) << recorder->state().message();
@@ -361,20 +367,7 @@ TEST_F(EarlyEndingTest, FinishingNeverHoldsUpTheMainThread)
         if (row.ending == Ending::writeError)
             writeBudget->store(encoded.size() / 8);
         feed(encoded, began, encoded.size() / 2);
-        switch (row.ending) {
-        case Ending::stop:
-            recorder->stop();
-            break;
-        case Ending::playbackFailure:
-            recorder->abort(row.message);
-            break;
-        case Ending::formatChange:
-            respond("audio/aac", 2);
-            break;
-        case Ending::oggCodecChange:
-        case Ending::writeError:
-            break;
-        }
+        endRecording(row);
         ASSERT_EQ(checking.wait_for(std::chrono::minutes(2)), std::future_status::ready);
         mainThread.runPending();
         EXPECT_EQ(recorder->state().stateCase(), BroadcastRecordingState::Case::finishing);
